@@ -11,7 +11,10 @@
 # With --cold the page cache is dropped before every run (root only: it says
 # so and stops otherwise), and the program, `du -sx` and `ncdu -0 -x -o
 # /dev/null` take turns on each tree (and on FOLDER, /usr by default, as it
-# is), so all three meet the same cold disk: the first scan after boot.
+# is), so all three meet the same cold disk: the first scan after boot. A
+# bare parallel walk (bench/bare_walk.cpp: lists and reads facts, keeps
+# nothing) takes its turn too; its ratio to du is the floor the kernel's own
+# work per entry sets on this machine.
 #
 #   bash bench/run_scan_bench.sh [TREES_FOLDER] [RUNS]
 #   bash bench/run_scan_bench.sh --cold [TREES_FOLDER] [RUNS] [FOLDER]
@@ -24,6 +27,7 @@ TREES="${1:-${TMPDIR:-/tmp}/volumetra-bench-trees}"
 RUNS="${2:-5}"
 
 BuildBench scan_bench
+[ "$COLD" = 1 ] && BuildBench bare_walk
 
 Median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 DropCache() { sync; echo 3 > /proc/sys/vm/drop_caches; }
@@ -35,10 +39,10 @@ if [ "$COLD" = 1 ]; then
     exit 0
   fi
   command -v ncdu > /dev/null || { echo "--cold compares with ncdu, which is not installed: skipped"; exit 0; }
-  printf '%-10s %8s %8s %8s %8s %8s\n' tree scan_s du_s ncdu_s scan/du scan/ncdu
+  printf '%-10s %8s %8s %8s %8s %8s %8s %8s\n' tree scan_s du_s ncdu_s bare_s scan/du scan/ncdu bare/du
   for tree in "$TREES/mixed" "$TREES/wide" "$TREES/flat" "${3:-/usr}"; do
     case "$tree" in "$TREES"/*) PrepareTree "$tree" "$(basename "$tree")" ;; esac
-    scans=() dus=() ncdus=()
+    scans=() dus=() ncdus=() bares=()
     for _ in $(seq "$RUNS"); do
       DropCache
       scans+=("$(VOLUMETRA_ROOT="$tree" QT_QPA_PLATFORM=offscreen ./build/bench/scan_bench 1 |
@@ -47,14 +51,17 @@ if [ "$COLD" = 1 ]; then
       dus+=("$(Seconds du -sx "$tree")")
       DropCache
       ncdus+=("$(Seconds ncdu -0 -x -o /dev/null "$tree")")
+      DropCache
+      bares+=("$(./build/bench/bare_walk "$tree" | awk '{print $(NF-1)}')")
     done
     scan="$(printf '%s\n' "${scans[@]}" | Median)"
     du="$(printf '%s\n' "${dus[@]}" | Median)"
     ncdu="$(printf '%s\n' "${ncdus[@]}" | Median)"
-    printf '%-10s %8.3f %8.3f %8.3f %8.2f %8.2f\n' "$(basename "$tree")" "$scan" "$du" "$ncdu" \
-      "$(echo "$scan / $du" | bc -l)" "$(echo "$scan / $ncdu" | bc -l)"
+    bare="$(printf '%s\n' "${bares[@]}" | Median)"
+    printf '%-10s %8.3f %8.3f %8.3f %8.3f %8.2f %8.2f %8.2f\n' "$(basename "$tree")" "$scan" "$du" "$ncdu" "$bare" \
+      "$(echo "$scan / $du" | bc -l)" "$(echo "$scan / $ncdu" | bc -l)" "$(echo "$bare / $du" | bc -l)"
   done
-  echo "goal: scan/du at most 0.40 with the page cache dropped before each run"
+  echo "goal: scan/du at most 0.40 with the page cache dropped before each run (bare/du: the floor here)"
   exit 0
 fi
 
