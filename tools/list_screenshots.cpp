@@ -3,7 +3,8 @@
 //         this machine's drives, as the program starts;
 //     volumetra_list_screenshots contents docs/contents-list.png
 //         a fixture drive (a temporary folder with files of various types,
-//         sizes and dates) listed as its scan leaves it, sorted by size;
+//         sizes and dates) listed as its scan leaves it, sorted by size, its
+//         treemap below;
 //     volumetra_list_screenshots pie docs/pie-chart.png
 //         the same folder with the pie chart pop-up open over it;
 //     volumetra_list_screenshots treemap docs/treemap.png
@@ -34,7 +35,6 @@
 #include "support/settings_folder.h"
 #include "views/contents_list.h"
 #include "views/pie_popup.h"
-#include "views/status_bar.h"
 #include "views/size_choice.h"
 #include "views/file_kinds.h"
 #include "views/treemap_pane.h"
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     // The fixture's files are sparse: they show as View > Sizes > Apparent
     // Size shows them.
     ChooseSizeCount(SIZE_APPARENT);
-    mainWindow->resize(900, mode == "treemap" ? 680 : 440);
+    mainWindow->resize(900, mode == "drives" ? 440 : 680);
     QApplication::processEvents();
 
     if (mode == "kinds") {
@@ -162,9 +162,10 @@ int main(int argc, char** argv) {
         return window->grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     }
 
-    if (mode == "treemap") {
-        // Listed as navigation lists a place: the treemap follows, and the
-        // picture is taken once it shows.
+    if (mode == "contents" || mode == "pie" || mode == "treemap") {
+        // The object store "\" is the last drive: its scan done, listed as
+        // navigation lists a place. The treemap follows, and the picture is
+        // taken once it shows.
         ItemNode* store = &rootItem->children[rootItem->childCount - 1];
         ScanDriveForTest(store);
         QTreeWidgetItem* root = treePane->topLevelItem(0);
@@ -175,21 +176,9 @@ int main(int argc, char** argv) {
         bool shown = false;
         QObject::connect(treemapPane, &TreemapPane::PictureShown, [&shown] { shown = true; });
         ListPlace(store);
-        SelectOnlyRow(0);
+        if (mode == "treemap") SelectOnlyRow(0);
         listPane->setFocus();
         while (!shown) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QApplication::processEvents();
-        return mainWindow->grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
-    }
-
-    if (mode == "contents" || mode == "pie") {
-        // The object store "\" is the last drive: its scan done, its entries listed.
-        ItemNode* store = &rootItem->children[rootItem->childCount - 1];
-        ScanDriveForTest(store);
-        QTreeWidgetItem* root = treePane->topLevelItem(0);
-        treePane->setCurrentItem(root->child(root->childCount() - 1));
-        ShowFolderStatus(store, FillContentsList(store->children, store->childCount));
-        listPane->setFocus();
     }
     QApplication::processEvents();
     QPixmap shot = mainWindow->grab();
