@@ -32,7 +32,7 @@ PeakRun() {
 printf '%-4s %9s %9s %6s %10s %10s\n' run open_s ncdu_f_s ratio peak_MB ncdu_MB
 for run in $(seq "$RUNS"); do
   read -r open openPeak < <(PeakRun ./build/bench/open_scan_bench "$FILE")
-  read -r theirs theirsPeak < <(PeakRun ncdu --ignore-config -f "$FILE" -o /dev/null)
+  read -r theirs theirsPeak < <(PeakRun ncdu --ignore-config -0 -f "$FILE" -o /dev/null)
   printf '%-4s %9.2f %9.2f %6.2f %10s %10s\n' "$run" "$open" "$theirs" "$(echo "$open / $theirs" | bc -l)" \
     "$openPeak" "$theirsPeak"
 done

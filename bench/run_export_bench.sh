@@ -39,7 +39,7 @@ for shape in $SHAPES; do
   ours="$(Median "$RUNS" ./build/volumetra --export "$OUT/ours.json" "$tree")"
   theirs="$(Median "$RUNS" ncdu --ignore-config -0 -x -o "$OUT/theirs.json" "$tree" 2>/dev/null)"
   open="$(Median "$RUNS" ./build/bench/open_scan_bench "$OUT/theirs.json")"
-  ncduOpen="$(Median "$RUNS" ncdu --ignore-config -f "$OUT/theirs.json" -o /dev/null)"
+  ncduOpen="$(Median "$RUNS" ncdu --ignore-config -0 -f "$OUT/theirs.json" -o /dev/null)"
   opened="$(./build/bench/open_scan_bench "$OUT/theirs.json")"
   scanned="$(./build/bench/open_scan_bench --scan "$tree")"
   held="$(echo "$opened" | awk '/^held/ {print $2}')"

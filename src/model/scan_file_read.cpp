@@ -194,11 +194,27 @@ struct PendingLink {
     uint32_t nlink;
 };
 
+// A folder's scratch array of plain values, in pages that grow without
+// copying: a folder of many entries is held once while it is read, and once
+// more only while its block is made.
+template <typename T>
+struct ScratchArray {
+    GrowingPages pages;
+    size_t size = 0;
+    T* Data() const { return static_cast<T*>(pages.Data()); }
+    bool MakeRoom(size_t more) { return pages.Reserve((size + more) * sizeof(T)); }
+};
+
+// Records and name characters a big folder's block takes from its scratch
+// between two givings back of the scratch's pages.
+constexpr size_t SCRATCH_DROP_RECORDS = 16384;
+constexpr size_t SCRATCH_DROP_CHARS = 512 * 1024;
+
 // The entries of one open folder. Each record's name starts at the offset
 // kept in its total (total is computed once the tree is whole), NUL-ended.
 struct OpenFolder {
-    std::vector<ItemNode> records;
-    std::vector<char16_t> names;
+    ScratchArray<ItemNode> records;
+    ScratchArray<char16_t> names;
     std::vector<PendingLink> links;
     uint64_t dev = 0;        // entries without a dev of their own lie on it
     bool readError = false;  // the folder's own info said read_error
@@ -374,8 +390,9 @@ public:
     // Frees the blocks of the folders still open, after a failure.
     void FreeOpenFolders() {
         for (size_t d = 0; d < depth; ++d) {
-            for (ItemNode& record : open[d].records) {
-                if (record.children) FreeItemArray(record.children, record.childCount);
+            const ItemNode* records = open[d].records.Data();
+            for (size_t i = 0; i < open[d].records.size; ++i) {
+                if (records[i].children) FreeItemArray(records[i].children, records[i].childCount);
             }
         }
         depth = 0;
@@ -523,11 +540,15 @@ private:
             contents->rootPath = info.name;
         } else {
             OpenFolder& parent = open[depth - 1];
-            record.total = parent.names.size();
-            DecodeHostName(info.name.data(), info.name.size(), &parent.names);
-            parent.names.push_back(0);
+            if (!parent.records.MakeRoom(1) || !parent.names.MakeRoom(info.name.size() + 1))
+                return Fail("out of memory");
+            record.total = parent.names.size;
+            char16_t* name = parent.names.Data() + parent.names.size;
+            size_t length = DecodeHostNameTo(info.name.data(), info.name.size(), name);
+            name[length] = 0;
+            parent.names.size += length + 1;
             if (!infoOpensFolder && info.hasIno && (info.hlnkc || info.nlink > 1))
-                parent.links.push_back({parent.records.size(), dev, info.ino, uint32_t(info.nlink)});
+                parent.links.push_back({parent.records.size, dev, info.ino, uint32_t(info.nlink)});
             if (info.excluded) {
                 // Left out by the scan that wrote the file: listed, not counted.
                 record.ownSize = record.diskSize = 0;
@@ -541,7 +562,7 @@ private:
                 record.readError = SCANFILE_READ_ERROR;
                 parent.incomplete = true;
             }
-            parent.records.push_back(record);
+            parent.records.Data()[parent.records.size++] = record;
         }
         if (infoOpensFolder) {
             if (isRoot) rootInfo = record;
@@ -562,20 +583,32 @@ private:
     // reverse file order as a scan lists them, names packed behind.
     bool EndFolder() {
         OpenFolder& folder = open[depth - 1];
-        size_t count = folder.records.size();
+        size_t count = folder.records.size;
         ItemNode* block = nullptr;
         if (count > 0) {
-            block = AllocateItemBlock(count, folder.names.size());
+            const size_t nameChars = folder.names.size;
+            block = AllocateItemBlock(count, nameChars);
             if (!block) return Fail("out of memory");
             FollowHeapGrowth(&heapGrowth);
+            AdviseHugePages(block, count * sizeof(ItemNode) + nameChars * sizeof(char16_t));
+            // The names go over whole, in file order, a part at a time from
+            // the end: a big folder's scratch gives back each part copied,
+            // and so its records, so the folder is not held twice.
             char16_t* tail = NameTail(block, count);
+            const char16_t* names = folder.names.Data();
+            for (size_t end = nameChars; end > 0;) {
+                size_t start = end > SCRATCH_DROP_CHARS ? end - SCRATCH_DROP_CHARS : 0;
+                std::memcpy(tail + start, names + start, (end - start) * sizeof(char16_t));
+                if (nameChars > SCRATCH_DROP_CHARS) folder.names.pages.DropFrom(start * sizeof(char16_t));
+                end = start;
+            }
+            const ItemNode* records = folder.records.Data();
             for (size_t i = 0; i < count; ++i) {
+                if (i % SCRATCH_DROP_RECORDS == 0 && i > 0)
+                    folder.records.pages.DropFrom((count - i) * sizeof(ItemNode));
                 ItemNode& record = block[i];
-                record = folder.records[count - 1 - i];
-                const char16_t* name = folder.names.data() + record.total;
-                size_t length = std::char_traits<char16_t>::length(name);
-                record.name = tail;
-                tail = CopyName(tail, name, length);
+                record = records[count - 1 - i];
+                record.name = tail + record.total;
                 record.total = 0;
                 // Its entries were made while it stood in scratch.
                 for (uint32_t c = 0; c < record.childCount; ++c) record.children[c].parent = &record;
@@ -604,7 +637,8 @@ private:
             record = rootRecord;
             place = PLACE_AFTER_ROOT;
         } else {
-            record = &open[depth - 1].records.back();
+            OpenFolder& parent = open[depth - 1];
+            record = &parent.records.Data()[parent.records.size - 1];
             if (unreadableBelow) open[depth - 1].incomplete = true;
             place = PLACE_ENTRIES;
         }
@@ -620,13 +654,13 @@ private:
     // big one gives its memory back rather than hold it through the read.
     static void ReleaseScratch(OpenFolder* folder) {
         constexpr size_t KEPT_RECORDS = 64 * 1024;
-        if (folder->records.capacity() > KEPT_RECORDS) {
-            folder->records = {};
-            folder->names = {};
+        if (folder->records.pages.Capacity() > KEPT_RECORDS * sizeof(ItemNode)) {
+            folder->records.pages.Release();
+            folder->names.pages.Release();
             folder->links = {};
         }
-        folder->records.clear();
-        folder->names.clear();
+        folder->records.size = 0;
+        folder->names.size = 0;
         folder->links.clear();
     }
 

@@ -1,5 +1,6 @@
 // The main heap is the one glibc grows with brk; other threads' arenas are
-// mappings of their own, which this leaves as they are.
+// mappings of their own, which this leaves as they are. Growing buffers are
+// mappings of their own too, outside any heap.
 #include "platform/heap_pages.h"
 
 #include <malloc.h>
@@ -31,4 +32,70 @@ void FollowHeapGrowth(HeapGrowth* growth) {
     // Failing advice only leaves the pages small.
     if (end > from) madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
     growth->end = end;
+}
+
+namespace {
+
+// The first mapping of a growing buffer, and the size from which it is
+// backed by huge pages: a few of them, so that most of it lies in whole ones.
+constexpr size_t GROWING_FIRST_BYTES = 64 << 10;
+constexpr size_t GROWING_HUGE_BYTES = 4 << 20;
+
+}  // namespace
+
+void AdviseHugePages(void* start, size_t bytes) {
+    if (bytes < GROWING_HUGE_BYTES) return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+    if (end > from) madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+}
+
+GrowingPages::GrowingPages(GrowingPages&& other) noexcept : start(other.start), mapped(other.mapped) {
+    other.start = nullptr;
+    other.mapped = 0;
+}
+
+GrowingPages& GrowingPages::operator=(GrowingPages&& other) noexcept {
+    if (this != &other) {
+        Release();
+        start = other.start;
+        mapped = other.mapped;
+        other.start = nullptr;
+        other.mapped = 0;
+    }
+    return *this;
+}
+
+bool GrowingPages::Reserve(size_t bytes) {
+    if (bytes <= mapped) return true;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    size_t wanted = mapped ? mapped : GROWING_FIRST_BYTES;
+    while (wanted < bytes) {
+        if (wanted > SIZE_MAX / 2) return false;
+        wanted *= 2;
+    }
+    wanted = (wanted + page - 1) & ~(page - 1);
+    void* grown = start ? mremap(start, mapped, wanted, MREMAP_MAYMOVE)
+                        : mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (grown == MAP_FAILED) return false;
+    // The whole mapping at once: advice on a part of it would split it, and
+    // the kernel moves only one mapping whole. Failing advice leaves the
+    // pages small.
+    if (wanted >= GROWING_HUGE_BYTES && mapped < GROWING_HUGE_BYTES) madvise(grown, wanted, MADV_HUGEPAGE);
+    start = grown;
+    mapped = wanted;
+    return true;
+}
+
+void GrowingPages::DropFrom(size_t offset) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    offset = (offset + page - 1) & ~(page - 1);
+    if (offset < mapped) madvise(static_cast<char*>(start) + offset, mapped - offset, MADV_DONTNEED);
+}
+
+void GrowingPages::Release() {
+    if (start) munmap(start, mapped);
+    start = nullptr;
+    mapped = 0;
 }

@@ -5,6 +5,7 @@
 // huge pages instead, so one fault brings in 2 MiB.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct HeapGrowth {
@@ -18,3 +19,37 @@ void StartHeapGrowth(HeapGrowth* growth);
 // Advises what the heap has grown by since the last look; cheap enough to
 // call after every allocation of a block.
 void FollowHeapGrowth(HeapGrowth* growth);
+
+// Has a big allocation not yet written backed by huge pages where the kernel
+// can; a small one is left as it is.
+void AdviseHugePages(void* start, size_t bytes);
+
+// The scratch of one array that may grow big, such as the entries of a
+// folder being read: its pages are mapped by the kernel, which moves them
+// when the array grows instead of copying their bytes, and once it is big
+// they are huge pages. Small arrays stay in small pages, so many buffers
+// that stay small cost little.
+class GrowingPages {
+public:
+    GrowingPages() = default;
+    ~GrowingPages() { Release(); }
+    GrowingPages(GrowingPages&& other) noexcept;
+    GrowingPages& operator=(GrowingPages&& other) noexcept;
+    GrowingPages(const GrowingPages&) = delete;
+    GrowingPages& operator=(const GrowingPages&) = delete;
+
+    // Makes room for at least bytes, keeping what the buffer holds; false
+    // when memory ran out, the buffer unchanged then.
+    bool Reserve(size_t bytes);
+    void* Data() const { return start; }
+    size_t Capacity() const { return mapped; }
+    // Gives back the whole pages from offset to the end, which read as zeros
+    // from then on: what a reader going from the end has copied elsewhere.
+    void DropFrom(size_t offset);
+    // Gives every page back.
+    void Release();
+
+private:
+    void* start = nullptr;
+    size_t mapped = 0;
+};

@@ -52,33 +52,42 @@ void AppendUtf8(char32_t code, std::string* out) {
 }  // namespace
 
 size_t DecodeHostName(const char* bytes, size_t length, std::vector<char16_t>* out) {
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes);
     size_t start = out->size();
+    out->resize(start + length);
+    size_t decoded = DecodeHostNameTo(bytes, length, out->data() + start);
+    out->resize(start + decoded);
+    return decoded;
+}
+
+size_t DecodeHostNameTo(const char* bytes, size_t length, char16_t* out) {
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes);
+    char16_t* next = out;
     size_t i = 0;
     while (i < length) {
         unsigned char byte = in[i];
         if (byte < 0x80) {
             // Plain ASCII is nearly every name; keep that path short.
-            out->push_back(byte == '\\' ? HOST_BACKSLASH : byte);
+            *next++ = byte == '\\' ? HOST_BACKSLASH : byte;
             ++i;
             continue;
         }
         char32_t code;
         size_t used = ValidSequence(in + i, length - i, &code);
         if (used == 0) {
-            out->push_back(static_cast<char16_t>(0xDC00 + byte));
+            *next++ = static_cast<char16_t>(0xDC00 + byte);
             ++i;
         } else if (code >= 0x10000) {
+            // Four bytes make two units.
             code -= 0x10000;
-            out->push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out->push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+            *next++ = static_cast<char16_t>(0xD800 + (code >> 10));
+            *next++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
             i += used;
         } else {
-            out->push_back(static_cast<char16_t>(code));
+            *next++ = static_cast<char16_t>(code);
             i += used;
         }
     }
-    return out->size() - start;
+    return size_t(next - out);
 }
 
 void EncodeHostPath(const char16_t* text, size_t length, std::string* out) {

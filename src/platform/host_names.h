@@ -14,6 +14,9 @@ constexpr char16_t HOST_BACKSLASH = 0xDC5C;
 
 // Appends the UTF-16 form of bytes[0 .. length) to out; returns its length.
 size_t DecodeHostName(const char* bytes, size_t length, std::vector<char16_t>* out);
+// The same into out, which has room for length characters: a name never
+// decodes to more UTF-16 units than it has bytes.
+size_t DecodeHostNameTo(const char* bytes, size_t length, char16_t* out);
 
 // Appends the host bytes of text[0 .. length) to out. A "\" in text is a
 // separator and becomes "/".

@@ -349,6 +349,58 @@ TEST(ScanFileRead, TotalsStopAtTheLargestCountInsteadOfWrapping) {
     FreeScanFile(&contents);
 }
 
+// A folder big enough that its scratch grows into huge pages and gives its
+// pages back while its block fills: every record and every name, whatever
+// page boundary it crosses, comes back exact, with the subfolder and the
+// hard link among them; the next folder at its depth starts clean.
+TEST(ScanFileRead, AFolderOfManyEntriesComesBackWhole) {
+    // Whole pages of records, so pages are given back right behind a record.
+    constexpr int ENTRIES = 70016;
+    // Names of 1 to 200 characters, some two bytes each in the file.
+    auto nameOf = [](int i) {
+        std::string name = "n" + std::to_string(i) + "_";
+        name.append(size_t(i % 180), i % 3 ? 'x' : ' ');
+        if (i % 7 == 0) name += "\u00e9\u00e9";
+        return name;
+    };
+    std::string text = HEAD + "[{\"name\":\"/r\"},[{\"name\":\"big\"}";
+    for (int i = 0; i < ENTRIES; ++i) {
+        if (i == 4321) {
+            text += ",[{\"name\":\"" + nameOf(i) + "\"},{\"name\":\"inner\",\"asize\":5}]";
+        } else {
+            text += ",{\"name\":\"" + nameOf(i) + "\",\"asize\":" + std::to_string(i);
+            if (i == 50001) text += ",\"ino\":3,\"nlink\":2";
+            text += "}";
+        }
+    }
+    text += "],[{\"name\":\"next\"},{\"name\":\"only\",\"asize\":9}]]]";
+    ScanFileContents contents;
+    std::string error;
+    ASSERT_TRUE(ReadText(text, &contents, &error)) << error;
+    ASSERT_EQ(contents.root->childCount, 2u);
+    const ItemNode* big = &contents.root->children[1];
+    ASSERT_EQ(big->childCount, uint32_t(ENTRIES));
+    int wrong = 0;
+    for (int i = 0; i < ENTRIES; ++i) {
+        const ItemNode& record = big->children[ENTRIES - 1 - i];
+        std::string name;
+        EncodeHostPath(record.name, std::char_traits<char16_t>::length(record.name), &name);
+        bool folder = i == 4321;
+        if (name != nameOf(i) || record.parent != big || (!folder && record.ownSize != uint64_t(i))) ++wrong;
+        if (folder && (record.childCount != 1 || record.children[0].parent != &record ||
+                       std::u16string(record.children[0].name) != u"inner"))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(contents.hardLinks.size(), 1u);
+    EXPECT_EQ(contents.hardLinks[0].item, &big->children[ENTRIES - 1 - 50001]);
+    const ItemNode* next = &contents.root->children[0];
+    ASSERT_EQ(next->childCount, 1u);
+    EXPECT_EQ(std::u16string(next->children[0].name), u"only");
+    EXPECT_EQ(next->children[0].ownSize, 9u);
+    FreeScanFile(&contents);
+}
+
 TEST(ScanFileRead, TakesWhatItNeedNotUnderstand) {
     struct Case {
         const char* what;
