@@ -2,12 +2,10 @@
 
 #include <sys/resource.h>
 
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <chrono>
 #include <memory>
 #include <cstdlib>
 #include <thread>
@@ -132,24 +130,11 @@ bool ComesFirstInTree(const ItemNode* a, const ItemNode* b) {
 // of descriptors; a low limit of the process's descriptors lowers it.
 constexpr int SCAN_OPEN_FOLDERS_PER_THREAD = 4;
 
-// Listing threads per core where the device leaves the choice: those past
-// the first per core run only while a core's thread waits.
+// Listing threads per core where the device leaves the choice, and at most
+// this many past the cores: a cold disk takes many requests at once, while
+// threads that find the cache warm cost little more than one per core.
 constexpr int SCAN_THREADS_PER_CORE = 4;
-// A task that has run this long while its thread used less than half of
-// that time on a processor waits on the device.
-constexpr int64_t SCAN_WAITING_NS = 100000;
-// How often a thread that lists only while others wait looks at them: soon
-// after a task of its own, when the device is likely to keep them waiting,
-// then less and less often while none waits, so a walk of cached folders
-// pays next to nothing for the threads it does not need.
-constexpr auto SCAN_WAITING_POLL_FIRST = std::chrono::microseconds(250);
-constexpr auto SCAN_WAITING_POLL_LAST = std::chrono::microseconds(2000);
-
-int64_t ClockNs(clockid_t clock) {
-    struct timespec now;
-    if (clock_gettime(clock, &now) != 0) return 0;
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+constexpr int SCAN_THREADS_PAST_CORES = 16;
 
 bool IsStoreRootDrive(const ItemNode* item) {
     if (!(item->flags & ITEM_DRIVE)) return false;
@@ -213,16 +198,16 @@ bool ScanEngine::Start(ItemNode* scanTop, int threadsWanted, std::function<void(
         if (ItemFolderPath(path, PATH_CHARS, top)) threadsWanted = device->ListingThreads(path);
     }
     if (threadsWanted <= 0) {
-        // One listing thread per core, and beside them threads that list
-        // only while those wait on the disk: a cold disk takes many requests
-        // at once, a warm cache gains nothing from more threads than cores.
+        // More threads than cores, all listing alike: while most wait on a
+        // cold disk the others keep the cores busy. Measured on two cores,
+        // they beat one per core on a warm cache too, and more so while
+        // other work holds a core, whose time the scheduler shares by thread.
         coreThreads = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
-        threadsWanted = coreThreads * SCAN_THREADS_PER_CORE;
+        threadsWanted = std::min(coreThreads * SCAN_THREADS_PER_CORE, coreThreads + SCAN_THREADS_PAST_CORES);
     } else {
         coreThreads = threadsWanted;
     }
     openBudget = OpenFolderBudget(threadsWanted);
-    workers = std::make_unique<Worker[]>(static_cast<size_t>(threadsWanted));
 
     stack.push_back(Task{top, nullptr, nullptr, 0, 0});
     pending = 1;
@@ -351,7 +336,6 @@ void ScanEngine::RequestStop() {
     // Threads waiting for work see the stop at once.
     std::lock_guard<std::mutex> lock(workLock);
     workChanged.notify_all();
-    extraChanged.notify_all();
 }
 
 ScanOutcome ScanEngine::Outcome() {
@@ -375,52 +359,21 @@ size_t ScanEngine::TakeLevels(std::vector<ScanLevel>* taken) {
 
 void* ScanEngine::ThreadBody(void* engine) {
     auto* self = static_cast<ScanEngine*>(engine);
-    self->Work(self->nextWorker.fetch_add(1));
+    self->Work();
     return nullptr;
 }
 
-// Whether a core's thread is in a task that waits on the device: running
-// long, with little time on a processor.
-bool ScanEngine::AnyCoreWaiting() {
-    int64_t now = ClockNs(CLOCK_MONOTONIC);
-    for (int i = 0; i < coreThreads; ++i) {
-        Worker& worker = workers[static_cast<size_t>(i)];
-        if (!worker.ready.load(std::memory_order_acquire)) continue;
-        int64_t started = worker.taskStarted.load(std::memory_order_acquire);
-        if (started == 0 || now - started < SCAN_WAITING_NS || !worker.hasClock) continue;
-        int64_t used = ClockNs(worker.cpuClock) - worker.taskCpuStarted.load(std::memory_order_relaxed);
-        if (used < (now - started) / 2) return true;
-    }
-    return false;
-}
-
-void ScanEngine::Work(int index) {
-    Worker& self = workers[static_cast<size_t>(index)];
-    self.hasClock = pthread_getcpuclockid(pthread_self(), &self.cpuClock) == 0;
-    const bool core = index < coreThreads;
-    self.ready.store(true, std::memory_order_release);
+void ScanEngine::Work() {
     for (;;) {
         Task task;
         {
             std::unique_lock<std::mutex> lock(workLock);
-            if (core) {
-                workChanged.wait(lock, [this] { return !stack.empty() || pending == 0; });
-            } else {
-                // Listing only while a core's thread waits on the device.
-                auto poll = SCAN_WAITING_POLL_FIRST;
-                while (pending != 0 && (stack.empty() || !AnyCoreWaiting())) {
-                    extraChanged.wait_for(lock, poll);
-                    poll = std::min(poll * 2, SCAN_WAITING_POLL_LAST);
-                }
-            }
+            workChanged.wait(lock, [this] { return !stack.empty() || pending == 0; });
             if (stack.empty()) break;
             task = stack.back();
             stack.pop_back();
         }
-        self.taskCpuStarted.store(ClockNs(CLOCK_THREAD_CPUTIME_ID), std::memory_order_relaxed);
-        self.taskStarted.store(ClockNs(CLOCK_MONOTONIC), std::memory_order_release);
         RunTask(task);
-        self.taskStarted.store(0, std::memory_order_release);
         TaskDone();
     }
     if (liveThreads.fetch_sub(1) == 1) EndWalk();
@@ -435,10 +388,7 @@ void ScanEngine::Push(const Task& task) {
 
 void ScanEngine::TaskDone() {
     std::lock_guard<std::mutex> lock(workLock);
-    if (--pending == 0) {
-        workChanged.notify_all();
-        extraChanged.notify_all();
-    }
+    if (--pending == 0) workChanged.notify_all();
 }
 
 void ScanEngine::RunTask(const Task& task) {

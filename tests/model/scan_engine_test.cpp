@@ -358,7 +358,7 @@ TEST(ScanEngine, ThreadsBuildTheTreeOneThreadBuildsOnAGeneratedTree) {
     ScannedStore parallel(&device, 5);
     ASSERT_EQ(parallel.outcome, SCAN_COMPLETE);
     ExpectSameTree(&serial.drive, &parallel.drive, u"");
-    // More threads than cores, the extra ones listing while others wait.
+    // The default count: more threads than cores.
     ScannedStore waiting(&device, 0);
     ASSERT_EQ(waiting.outcome, SCAN_COMPLETE);
     ExpectSameTree(&serial.drive, &waiting.drive, u"");
