@@ -1,5 +1,6 @@
 #include "model/scan_engine.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 
 
@@ -364,6 +365,13 @@ void* ScanEngine::ThreadBody(void* engine) {
 }
 
 void ScanEngine::Work() {
+    {
+        // Batch work: the interface thread, when it wakes, runs before the
+        // listing threads rather than after their time slices. Their share
+        // of the processors stays as it was; failing leaves them ordinary.
+        sched_param none{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+    }
     for (;;) {
         Task task;
         {
