@@ -40,6 +40,7 @@ namespace {
 // backed by huge pages: a few of them, so that most of it lies in whole ones.
 constexpr size_t GROWING_FIRST_BYTES = 64 << 10;
 constexpr size_t GROWING_HUGE_BYTES = 4 << 20;
+constexpr uintptr_t HUGE_PAGE_BYTES = 2 << 20;
 
 }  // namespace
 
@@ -89,9 +90,12 @@ bool GrowingPages::Reserve(size_t bytes) {
 }
 
 void GrowingPages::DropFrom(size_t offset) {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    offset = (offset + page - 1) & ~(page - 1);
-    if (offset < mapped) madvise(static_cast<char*>(start) + offset, mapped - offset, MADV_DONTNEED);
+    // Once huge, whole huge pages only: giving back part of one splits it,
+    // and what is left of it is then read a small page at a time.
+    const uintptr_t unit = mapped >= GROWING_HUGE_BYTES ? HUGE_PAGE_BYTES : uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(start);
+    const uintptr_t from = (first + offset + unit - 1) & ~(unit - 1);
+    if (from < first + mapped) madvise(reinterpret_cast<void*>(from), first + mapped - from, MADV_DONTNEED);
 }
 
 void GrowingPages::Release() {
