@@ -43,8 +43,9 @@ public:
     bool Reserve(size_t bytes);
     void* Data() const { return start; }
     size_t Capacity() const { return mapped; }
-    // Gives back the whole pages from offset to the end, which read as zeros
-    // from then on: what a reader going from the end has copied elsewhere.
+    // Gives back the whole pages from offset to the end (whole huge pages
+    // once the buffer is big), which read as zeros from then on: what a
+    // reader going from the end has copied elsewhere.
     void DropFrom(size_t offset);
     // Gives every page back.
     void Release();
