@@ -209,6 +209,9 @@ struct ScratchArray {
 // between two givings back of the scratch's pages.
 constexpr size_t SCRATCH_DROP_RECORDS = 16384;
 constexpr size_t SCRATCH_DROP_CHARS = 512 * 1024;
+// The scratch each depth keeps for its next folder: a scratch grown past
+// this goes once its folder is made, and gives its pages back meanwhile.
+constexpr size_t SCRATCH_KEPT_BYTES = 4 << 20;
 
 // The entries of one open folder. Each record's name starts at the offset
 // kept in its total (total is computed once the tree is whole), NUL-ended.
@@ -592,19 +595,22 @@ private:
             FollowHeapGrowth(&heapGrowth);
             AdviseHugePages(block, count * sizeof(ItemNode) + nameChars * sizeof(char16_t));
             // The names go over whole, in file order, a part at a time from
-            // the end: a big folder's scratch gives back each part copied,
-            // and so its records, so the folder is not held twice.
+            // the end: a scratch too big to keep gives back each part copied,
+            // and so its records, so a big folder is not held twice. A kept
+            // one keeps its pages for the next folder at its depth.
+            const bool namesGo = folder.names.pages.Capacity() > SCRATCH_KEPT_BYTES;
+            const bool recordsGo = folder.records.pages.Capacity() > SCRATCH_KEPT_BYTES;
             char16_t* tail = NameTail(block, count);
             const char16_t* names = folder.names.Data();
             for (size_t end = nameChars; end > 0;) {
                 size_t start = end > SCRATCH_DROP_CHARS ? end - SCRATCH_DROP_CHARS : 0;
                 std::memcpy(tail + start, names + start, (end - start) * sizeof(char16_t));
-                if (nameChars > SCRATCH_DROP_CHARS) folder.names.pages.DropFrom(start * sizeof(char16_t));
+                if (namesGo) folder.names.pages.DropFrom(start * sizeof(char16_t));
                 end = start;
             }
             const ItemNode* records = folder.records.Data();
             for (size_t i = 0; i < count; ++i) {
-                if (i % SCRATCH_DROP_RECORDS == 0 && i > 0)
+                if (recordsGo && i % SCRATCH_DROP_RECORDS == 0 && i > 0)
                     folder.records.pages.DropFrom((count - i) * sizeof(ItemNode));
                 ItemNode& record = block[i];
                 record = records[count - 1 - i];
@@ -653,12 +659,11 @@ private:
     // Empties a folder's scratch for the next folder at its depth; a very
     // big one gives its memory back rather than hold it through the read.
     static void ReleaseScratch(OpenFolder* folder) {
-        constexpr size_t KEPT_RECORDS = 64 * 1024;
-        if (folder->records.pages.Capacity() > KEPT_RECORDS * sizeof(ItemNode)) {
+        if (folder->records.pages.Capacity() > SCRATCH_KEPT_BYTES) {
             folder->records.pages.Release();
-            folder->names.pages.Release();
             folder->links = {};
         }
+        if (folder->names.pages.Capacity() > SCRATCH_KEPT_BYTES) folder->names.pages.Release();
         folder->records.size = 0;
         folder->names.size = 0;
         folder->links.clear();

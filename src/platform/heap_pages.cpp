@@ -18,6 +18,9 @@ constexpr int HEAP_GROWTH_STEP = 16 << 20;
 
 void StartHeapGrowth(HeapGrowth* growth) {
     mallopt(M_TOP_PAD, HEAP_GROWTH_STEP);
+    // Blocks up to a stretch come from the heap and so from its huge pages;
+    // left alone, the C library would map each one over 128 KiB by itself.
+    mallopt(M_MMAP_THRESHOLD, HEAP_GROWTH_STEP);
     growth->end = reinterpret_cast<uintptr_t>(sbrk(0));
 }
 
@@ -68,8 +71,7 @@ GrowingPages& GrowingPages::operator=(GrowingPages&& other) noexcept {
     return *this;
 }
 
-bool GrowingPages::Reserve(size_t bytes) {
-    if (bytes <= mapped) return true;
+bool GrowingPages::Grow(size_t bytes) {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     size_t wanted = mapped ? mapped : GROWING_FIRST_BYTES;
     while (wanted < bytes) {

@@ -40,7 +40,7 @@ public:
 
     // Makes room for at least bytes, keeping what the buffer holds; false
     // when memory ran out, the buffer unchanged then.
-    bool Reserve(size_t bytes);
+    bool Reserve(size_t bytes) { return bytes <= mapped || Grow(bytes); }
     void* Data() const { return start; }
     size_t Capacity() const { return mapped; }
     // Gives back the whole pages from offset to the end (whole huge pages
@@ -51,6 +51,8 @@ public:
     void Release();
 
 private:
+    bool Grow(size_t bytes);
+
     void* start = nullptr;
     size_t mapped = 0;
 };
