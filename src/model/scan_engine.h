@@ -71,9 +71,10 @@ public:
     // Starts the walk below top: a drive, or a folder whose parents give its
     // path. threads 0 takes the device's choice for the drive, else four
     // threads per online core (at least 2 cores), at most 16 past the cores;
-    // any other count lists with that many threads. onEnded runs once, on the last thread, when
-    // the walk has ended (complete or stopped); it must not block. False
-    // when no thread could be started; nothing was changed then.
+    // any other count lists with that many threads. onEnded runs once, on
+    // the last thread, when the walk has ended (complete or stopped); it
+    // must not block. False when no thread could be started; nothing was
+    // changed then.
     bool Start(ItemNode* top, int threads, std::function<void()> onEnded);
 
     // Instead of a walk: reads the scan file fileName on a thread of the

@@ -645,7 +645,7 @@ private:
         } else {
             OpenFolder& parent = open[depth - 1];
             record = &parent.records.Data()[parent.records.size - 1];
-            if (unreadableBelow) open[depth - 1].incomplete = true;
+            if (unreadableBelow) parent.incomplete = true;
             place = PLACE_ENTRIES;
         }
         record->children = block;
@@ -671,24 +671,15 @@ private:
 
     // The root's record, alone in its block, named by its path.
     ItemNode* MakeRoot() {
-        std::vector<char16_t> name;
-        size_t length = DecodeHostName(contents->rootPath.data(), contents->rootPath.size(), &name);
-        ItemNode* root = AllocateItemBlock(1, length + 1);
+        // Room for as many units as the path has bytes, its most.
+        const std::string& path = contents->rootPath;
+        ItemNode* root = AllocateItemBlock(1, path.size() + 1);
         if (!root) return nullptr;
         *root = rootInfo;
-        root->name = CopyNameAt(root, name.data(), length);
+        char16_t* name = NameTail(root, 1);
+        name[DecodeHostNameTo(path.data(), path.size(), name)] = 0;
+        root->name = name;
         return root;
-    }
-    static const char16_t* CopyNameAt(ItemNode* block, const char16_t* name, size_t length) {
-        char16_t* tail = NameTail(block, 1);
-        CopyName(tail, name, length);
-        return tail;
-    }
-
-    static char16_t* CopyName(char16_t* destination, const char16_t* name, size_t length) {
-        std::memcpy(destination, name, length * sizeof(char16_t));
-        destination[length] = 0;
-        return destination + length + 1;
     }
 
     ScanFileContents* contents;

@@ -48,7 +48,7 @@ constexpr uintptr_t HUGE_PAGE_BYTES = 2 << 20;
 }  // namespace
 
 void AdviseHugePages(void* start, size_t bytes) {
-    if (bytes < GROWING_HUGE_BYTES) return;
+    if (bytes < size_t(HEAP_GROWTH_STEP)) return;
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
     uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);

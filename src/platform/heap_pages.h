@@ -20,8 +20,9 @@ void StartHeapGrowth(HeapGrowth* growth);
 // call after every allocation of a block.
 void FollowHeapGrowth(HeapGrowth* growth);
 
-// Has a big allocation not yet written backed by huge pages where the kernel
-// can; a small one is left as it is.
+// Has an allocation not yet written that is too big for the followed heap,
+// and so mapped by itself, backed by huge pages where the kernel can; one the
+// heap holds is left as it is, its stretch advised already.
 void AdviseHugePages(void* start, size_t bytes);
 
 // The scratch of one array that may grow big, such as the entries of a

@@ -354,7 +354,7 @@ TEST(ScanFileRead, TotalsStopAtTheLargestCountInsteadOfWrapping) {
 // page boundary it crosses, comes back exact, with the subfolder and the
 // hard link among them; the next folder at its depth starts clean.
 TEST(ScanFileRead, AFolderOfManyEntriesComesBackWhole) {
-    // Whole pages of records, so pages are given back right behind a record.
+    // More records than a depth keeps scratch for (4 MiB of them).
     constexpr int ENTRIES = 70016;
     // Names of 1 to 200 characters, some two bytes each in the file.
     auto nameOf = [](int i) {
