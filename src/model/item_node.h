@@ -41,9 +41,14 @@ struct ItemNode {
     // years either way; storage_device.h); 0 when unknown.
     int64_t modified : 48;
     uint64_t readError : 16;  // the system's error number (errno) of an unreadable folder
+    // The entry's identity on its drive's volume (its inode number), as the
+    // walk read it; 0 when unknown (a scan file's entry, a database). A
+    // rescan keeps something of an old record only for a new one of the same
+    // name, kind and identity: the same object on disk.
+    uint64_t fileId;
 };
 
-static_assert(sizeof(ItemNode) == 64, "the item record is the scan's memory budget");
+static_assert(sizeof(ItemNode) == 72, "the item record is the scan's memory budget");
 
 // The three recurring tests on the flags.
 inline bool IsUnscannedDrive(const ItemNode* item) {

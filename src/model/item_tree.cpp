@@ -175,6 +175,7 @@ void FillRecord(ItemNode* record, const FolderEntry& entry) {
     record->ownSize = entry.size;
     record->diskSize = entry.diskSize;
     record->modified = entry.modified;
+    record->fileId = entry.fileId;
     if (entry.attributes & FILE_ATTR_EXCLUDED) {
         // Listed, but neither counted nor entered.
         record->flags |= ITEM_EXCLUDED | ((entry.attributes & FILE_ATTR_DIRECTORY) ? uint32_t(ITEM_SCANNED) : 0u);

@@ -47,7 +47,7 @@ struct FolderEntry {
     uint32_t nameOffset;
     uint32_t hostNameOffset;  // the device's own form of the name, where it keeps one
     uint64_t diskSize;
-    uint64_t fileId;   // with links > 1: the entry's identity on its volume
+    uint64_t fileId;   // the entry's identity on its volume (its inode); 0 when unknown
     int64_t modified;  // TimeStamp; 0 when unknown
     uint32_t links;
     uint32_t error;    // the system's error number when the facts could not be read; 0 when they were
