@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     ItemNode nodes[3] = {};
-    nodes[0] = {nullptr, &nodes[1], 1, ITEM_ROOT, 0, 0, u"root", 0, 0, 0};
-    nodes[1] = {&nodes[0], &nodes[2], 1, ITEM_DRIVE | ITEM_SCANNED, 0, 0, u"\\", 0, 0, 0};
-    nodes[2] = {&nodes[1], nullptr, 0, ITEM_FOLDER | ITEM_SCANNED, 0, 0, u"big", 0, 0, 0};
+    nodes[0] = {nullptr, &nodes[1], 1, ITEM_ROOT, 0, 0, u"root", 0, 0, 0, 0};
+    nodes[1] = {&nodes[0], &nodes[2], 1, ITEM_DRIVE | ITEM_SCANNED, 0, 0, u"\\", 0, 0, 0, 0};
+    nodes[2] = {&nodes[1], nullptr, 0, ITEM_FOLDER | ITEM_SCANNED, 0, 0, u"big", 0, 0, 0, 0};
     ItemNode* entries = BuildEntries(&nodes[2], count);
     nodes[2].children = entries;
     nodes[2].childCount = count;

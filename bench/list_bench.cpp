@@ -69,9 +69,9 @@ void BuildPlace(Place* place, uint32_t count) {
     ItemNode* root = &place->nodes[0];
     ItemNode* drive = &place->nodes[1];
     ItemNode* folder = &place->nodes[2];
-    *root = {nullptr, drive, 1, ITEM_ROOT, 0, 0, u"root", 0, 0, 0};
-    *drive = {root, folder, 1, ITEM_DRIVE | ITEM_SCANNED, 0, 0, u"\\", 0, 0, 0};
-    *folder = {drive, nullptr, 0, ITEM_FOLDER | ITEM_SCANNED, 0, 0, u"big", 0, 0, 0};
+    *root = {nullptr, drive, 1, ITEM_ROOT, 0, 0, u"root", 0, 0, 0, 0};
+    *drive = {root, folder, 1, ITEM_DRIVE | ITEM_SCANNED, 0, 0, u"\\", 0, 0, 0, 0};
+    *folder = {drive, nullptr, 0, ITEM_FOLDER | ITEM_SCANNED, 0, 0, u"big", 0, 0, 0, 0};
 
     const char16_t* extensions[] = {u".txt", u".jpg", u".mp3", u".pdf", u".cpp", u".bin", u".png", u".doc"};
     std::vector<uint32_t> numbers(count);

@@ -25,6 +25,7 @@
 #include "resources/resource_ids.h"
 #include "resources/resource_module.h"
 #include "scan/scan_keeper.h"
+#include "scan/folder_rescan.h"
 #include "scan/folder_tree.h"
 #include "scan/scan_control.h"
 #include "views/contents_list.h"
@@ -49,6 +50,16 @@ std::vector<char16_t> PathOf(const ItemNode* item) {
 }
 
 QString TextOf(const std::vector<char16_t>& path) { return DisplayName(path.data()); }
+
+// Whether the path now holds another object than the one the marked item
+// stands for: it was replaced since the scan, and whatever took its name is
+// not what the user marked. One that went is no such object.
+bool ReplacedSinceScan(const ItemNode* item) {
+    if (!item->fileId) return false;
+    std::vector<char16_t> path = PathOf(item);
+    FolderEntry facts{};
+    return !path.empty() && Device()->ReadEntryFactsAt(path.data(), &facts) && facts.fileId != item->fileId;
+}
 
 // The cursor of the whole program while it lives: the busy one for a run,
 // giving way to the normal one for every question and message.
@@ -109,12 +120,16 @@ void ConfirmAndRemove(RemovalKind kind) {
 
 // Removal flags and totals change records a kept scan may be reading: it
 // finishes first.
+// A rescan that runs is put in place first: it may have listed the marked
+// entries before they go, and would bring them back.
 void ExpungeCommand() {
+    SettleFolderRescan();
     WaitForScanKeeper();
     ConfirmAndRemove(REMOVE_FOR_GOOD);
 }
 
 void MoveToTrashCommand() {
+    SettleFolderRescan();
     WaitForScanKeeper();
     ConfirmAndRemove(REMOVE_TO_TRASH);
 }
@@ -189,6 +204,15 @@ void RunExpunge(QDialog* dialog, RemovalKind kind) {
         ItemNode* item = RowItem(list->topLevelItem(i));
         if (!item || (item->flags & ITEM_REMOVED)) continue;
         if (!place) place = item->parent;
+        if (ReplacedSinceScan(item)) {
+            // Left in place and marked, with the refusal a failed removal gets.
+            const bool folder = OpensAsPlace(item);
+            Refuse(dialog,
+                   kind == REMOVE_TO_TRASH ? (folder ? STR_FOLDER_NOT_TRASHED : STR_FILE_NOT_TRASHED)
+                                           : (folder ? STR_FOLDER_NOT_REMOVED : STR_FILE_NOT_REMOVED),
+                   PathOf(item));
+            continue;
+        }
         if (kind == REMOVE_TO_TRASH) {
             const uint64_t counted = OpensAsPlace(item) ? item->total : CountedSize(item);
             QTreeWidgetItem* node = OpensAsPlace(item) ? FindTreeChild(placeNode, item) : nullptr;

@@ -315,6 +315,20 @@ bool HoldsVisibleFolder(const ItemNode* items, uint32_t count) {
     return false;
 }
 
+bool SameObject(const ItemNode* before, const ItemNode* after) {
+    constexpr uint32_t KIND = ITEM_FOLDER | ITEM_LINK | ITEM_DATABASE;
+    if ((before->flags & KIND) != (after->flags & KIND) || before->fileId != after->fileId) return false;
+    const char16_t* a = before->name;
+    const char16_t* b = after->name;
+    if (!a || !b) return a == b;
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+bool SameUnchanged(const ItemNode* before, const ItemNode* after) {
+    return before->modified == after->modified && SameObject(before, after);
+}
+
 void FreeItemArray(ItemNode* items, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         if (items[i].children) FreeItemArray(items[i].children, items[i].childCount);

@@ -110,6 +110,19 @@ uint32_t CountVisibleItems(const ItemNode* items, uint32_t count);
 // gives an item's node a children button.
 bool HoldsVisibleFolder(const ItemNode* items, uint32_t count);
 
+// Whether after stands for the same object on disk as before: the same name
+// (exact code units), the same kind (folder, link or file) and the same
+// identity on the volume, both unknown counting as the same. Only such a
+// record takes over what a rescan keeps of an old one: its subtree, its mark,
+// its tree node.
+bool SameObject(const ItemNode* before, const ItemNode* after);
+// SameObject, with the same last-write time: nothing was written to it or
+// (for a folder) created, removed or renamed in it. File systems hand a
+// freed identity to the next new object at once, so only this tells an
+// object from one that took the place and the identity of a removed one;
+// a subtree is kept without a walk, and a mark kept, only on such a record.
+bool SameUnchanged(const ItemNode* before, const ItemNode* after);
+
 // Frees an array and everything below it, removed records included.
 void FreeItemArray(ItemNode* items, uint32_t count);
 

@@ -554,6 +554,12 @@ void ScanEngine::ListTask(const Task& task) {
     } else {
         char16_t path[PATH_CHARS];
         opened = ItemFolderPath(path, PATH_CHARS, folder) && device->OpenFolder(path, &handle);
+        // Before the top's subfolders are handed on: every later listing
+        // reads what this one wrote.
+        if (folder == top) {
+            if (opened && !device->ReadFolderIdentity(handle, &topVolumeId, &topFolderId)) topFolderId = 0;
+            if (checkAboveTop) ReadAboveTop();
+        }
     }
     thread_local FolderListing scratch;
     if (scratch.entries.capacity() > SCAN_SCRATCH_KEPT) scratch = FolderListing{};
@@ -855,13 +861,31 @@ bool ScanEngine::ApplyExcludes(ItemNode* folder, FolderHandle handle, FolderList
 // Whether the folder of the given identity is folder itself (whose listing
 // is given) or one of the folders above it: a bind mount shows a folder
 // inside itself, and entering it would walk the same folders for ever.
-bool ScanEngine::IsFolderAgain(const FolderListing& listing, const OpenParent* above, uint64_t fileId) {
+bool ScanEngine::IsFolderAgain(const FolderListing& listing, const OpenParent* above, uint64_t fileId) const {
     if (fileId == 0) return false;
     if (listing.folderId == fileId) return true;
     for (const OpenParent* at = above; at; at = at->above) {
         if (at->fileId == fileId && at->volumeId == listing.volumeId) return true;
     }
+    for (const auto& [volumeId, id] : aboveTop) {
+        if (id == fileId && volumeId == listing.volumeId) return true;
+    }
     return false;
+}
+
+void ScanEngine::ReadAboveTop() {
+    aboveTop.clear();
+    if (top->flags & (ITEM_DRIVE | ITEM_ROOT)) return;
+    for (const ItemNode* at = top->parent; at && !(at->flags & ITEM_ROOT); at = at->parent) {
+        char16_t path[PATH_CHARS];
+        FolderHandle handle = NO_FOLDER;
+        if (ItemFolderPath(path, PATH_CHARS, at) && device->OpenFolder(path, &handle)) {
+            uint64_t volumeId = 0, id = 0;
+            if (device->ReadFolderIdentity(handle, &volumeId, &id) && id) aboveTop.push_back({volumeId, id});
+            device->CloseFolder(handle);
+        }
+        if (at->flags & ITEM_DRIVE) break;
+    }
 }
 
 // Makes the folder's block from its read listing and hands it on.

@@ -98,6 +98,15 @@ public:
     // knows. None (the default) enters every one.
     using EnterFilter = std::function<bool(const ItemNode* folder)>;
     void SetEnterFilter(EnterFilter filter) { enterFilter = std::move(filter); }
+    // Reads the identities of the folders above the top, up to its drive,
+    // as the walk starts: a walk of one folder then tells a bind mount that
+    // shows one of them below it, as the drive's walk does. Off by default.
+    void SetCheckAboveTop(bool check) { checkAboveTop = check; }
+    // The identity of the folder the walk found at the top's place, once the
+    // walk has ended; 0 when it could not be opened or the device does not
+    // tell. A rescan compares it with the top's record to learn whether the
+    // folder there is still the same one.
+    uint64_t TopFolderId() const { return topFolderId; }
 
     // Why the scan file could not be read; empty when it was, or for a walk.
     const std::string& ReadFailure() const { return readFailure; }
@@ -168,7 +177,7 @@ private:
     void NoteEntry(const FolderEntry& entry, ItemNode* item, const FolderListing& listing, const OpenParent* above,
                    std::vector<HardLink>* links, uint32_t* factsError, uint32_t* folderFlags);
     void PublishUnlisted(ItemNode* folder, OpenParent* above, FolderHandle handle, uint32_t error, uint32_t flags);
-    static bool IsFolderAgain(const FolderListing& listing, const OpenParent* above, uint64_t fileId);
+    bool IsFolderAgain(const FolderListing& listing, const OpenParent* above, uint64_t fileId) const;
     void Publish(const ScanLevel* levels, size_t count);
     void ReleaseParent(OpenParent* parent);
     FolderHandle PinParent(OpenParent* parent);
@@ -184,6 +193,13 @@ private:
     const ScanExcludes* excludes = nullptr;
     const ItemNode* excludeBase = nullptr;
     EnterFilter enterFilter;
+    bool checkAboveTop = false;
+    // The identities (volume, id) of the folders above the top, read on the
+    // thread that lists the top before any of its subfolders is listed.
+    std::vector<std::pair<uint64_t, uint64_t>> aboveTop;
+    uint64_t topVolumeId = 0;
+    uint64_t topFolderId = 0;
+    void ReadAboveTop();
     bool Enters(const ItemNode* child) const {
         return (child->flags & (ITEM_FOLDER | ITEM_DATABASE | ITEM_SCANNED)) == ITEM_FOLDER &&
                (!enterFilter || enterFilter(child));

@@ -329,6 +329,14 @@ bool HostDevice::OpenSubfolder(FolderHandle parent, const char16_t* name, Folder
     return true;
 }
 
+bool HostDevice::ReadFolderIdentity(FolderHandle handle, uint64_t* volumeId, uint64_t* fileId) {
+    struct stat facts;
+    if (fstat(static_cast<int>(handle), &facts) != 0) return Fail(errno);
+    *volumeId = facts.st_dev;
+    *fileId = facts.st_ino;
+    return true;
+}
+
 bool HostDevice::ReadFolderNames(FolderHandle handle, FolderListing* listing) {
     bool ended = false;
     return ReadFolderPart(handle, listing, true, SIZE_MAX, &ended);

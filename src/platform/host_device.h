@@ -38,6 +38,7 @@ public:
                         bool* ended) override;
     void ReadEntryFacts(FolderHandle folder, FolderListing* listing, size_t begin, size_t end) override;
     void CloseFolder(FolderHandle folder) override;
+    bool ReadFolderIdentity(FolderHandle folder, uint64_t* volumeId, uint64_t* fileId) override;
     bool ReadFileStart(FolderHandle folder, const FolderListing& listing, size_t entry, char* buffer, size_t size,
                        size_t* read) override;
     int ListingThreads(const char16_t* path) override;

@@ -52,6 +52,8 @@ bool StorageDevice::ReadFileStart(FolderHandle, const FolderListing&, size_t, ch
 
 bool StorageDevice::ReadEntryFactsAt(const char16_t*, FolderEntry*) { return false; }
 
+bool StorageDevice::ReadFolderIdentity(FolderHandle, uint64_t*, uint64_t*) { return false; }
+
 int StorageDevice::ListingThreads(const char16_t*) { return 0; }
 
 int StorageDevice::LastSystemError() { return 0; }

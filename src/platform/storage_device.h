@@ -111,6 +111,9 @@ public:
                                 bool* ended);
     virtual void ReadEntryFacts(FolderHandle folder, FolderListing* listing, size_t begin, size_t end);
     virtual void CloseFolder(FolderHandle folder);
+    // An open folder's identity: its volume and its own id on it; false
+    // where the device does not tell.
+    virtual bool ReadFolderIdentity(FolderHandle folder, uint64_t* volumeId, uint64_t* fileId);
     // Reads up to size bytes from the start of the regular file of entry
     // in an open folder's listing (never through a link); false when it
     // cannot (a device without contents).

@@ -49,22 +49,34 @@ std::u16string PathBelow(const ItemNode* folder, const ItemNode* top) {
 }
 
 // Which subfolders a rescan for changes enters: the folders listed again
-// (the changed ones and those on the way to them), and for each the names
-// of the subfolders it held, so that a new one is told from one kept.
+// (the changed ones and those on the way to them, each with the identity its
+// record had), and for each the identities and times of the subfolders it
+// held by name. A subfolder is left to keep what it held only when it is the
+// same folder, unchanged, and every folder above it up to the top is the
+// same object as before; anything else is new and walked whole.
 struct EnterPlan {
-    std::unordered_set<std::u16string> listed;
-    std::unordered_map<std::u16string, std::unordered_set<std::u16string>> held;
+    std::unordered_map<std::u16string, uint64_t> listed;
+    std::unordered_map<std::u16string, std::unordered_map<std::u16string, std::pair<uint64_t, int64_t>>> held;
 
     bool Enters(const ItemNode* folder, const ItemNode* top) const {
         const std::u16string above = PathBelow(folder->parent, top);
         // Below a new folder everything is new.
         if (!listed.count(above)) return true;
+        // A folder on the way that is another object than the one listed
+        // holds nothing of the old tree.
+        for (const ItemNode* at = folder->parent; at && at != top; at = at->parent) {
+            auto was = listed.find(PathBelow(at, top));
+            if (was == listed.end() || was->second != at->fileId) return true;
+        }
         std::u16string path = above;
         if (!path.empty()) path.push_back(u'/');
         path += folder->name;
         if (listed.count(path)) return true;
         auto known = held.find(above);
-        return known == held.end() || !known->second.count(folder->name);
+        if (known == held.end()) return true;
+        auto same = known->second.find(folder->name);
+        return same == known->second.end() ||
+               same->second != std::pair<uint64_t, int64_t>(folder->fileId, folder->modified);
     }
 };
 
@@ -94,12 +106,17 @@ private:
     bool shown = false;
     QPointer<QTimer> retry;
     uint64_t applied = 0;
+
+public:
+    // While set, no rescan starts but the one that carries a rescan on to
+    // the parent of a folder that was replaced.
+    bool held = false;
 };
 
 FolderRescanner rescanner;
 
 bool FolderRescanner::Start(ItemNode* target, bool show, const std::vector<const ItemNode*>* changed) {
-    if (engine || !CanRescanFolder(target) || !TreeMayChange()) return false;
+    if (engine || held || !CanRescanFolder(target) || !TreeMayChange()) return false;
     folder = target;
     // The stand-in has the folder's name and place, so the walk finds its
     // path, and nothing below it yet.
@@ -112,12 +129,15 @@ bool FolderRescanner::Start(ItemNode* target, bool show, const std::vector<const
     engine = new ScanEngine(Device());
     engine->SetExcludes(&WindowExcludes());
     engine->SetExcludeBase(DriveOf(target));
+    // A bind mount below the folder that shows a folder above it is told as
+    // the drive's walk tells it.
+    engine->SetCheckAboveTop(true);
     if (changed) {
         auto plan = std::make_shared<EnterPlan>();
-        plan->listed.insert(std::u16string());
+        plan->listed.emplace(std::u16string(), target->fileId);
         for (const ItemNode* folder : *changed) {
             for (const ItemNode* at = folder; at && at != target; at = at->parent) {
-                if (!plan->listed.insert(PathBelow(at, target)).second) break;
+                if (!plan->listed.emplace(PathBelow(at, target), at->fileId).second) break;
             }
         }
         // The subfolders each listed folder held, found from the top down.
@@ -126,11 +146,11 @@ bool FolderRescanner::Start(ItemNode* target, bool show, const std::vector<const
             const ItemNode* folder = open.back();
             open.pop_back();
             const std::u16string path = PathBelow(folder, target);
-            std::unordered_set<std::u16string>& names = plan->held[path];
+            auto& names = plan->held[path];
             for (uint32_t i = 0; i < folder->childCount; ++i) {
                 const ItemNode* child = &folder->children[i];
                 if (!(child->flags & ITEM_FOLDER) || (child->flags & ITEM_REMOVED)) continue;
-                names.insert(child->name);
+                names.emplace(child->name, std::pair<uint64_t, int64_t>(child->fileId, child->modified));
                 std::u16string below = path;
                 if (!below.empty()) below.push_back(u'/');
                 below += child->name;
@@ -194,10 +214,20 @@ void FolderRescanner::TryToApply() {
     }
     if (retry) retry->stop();
     const bool complete = engine->Finish() == SCAN_COMPLETE;
+    // The folder at the place walked is another object than the one the tree
+    // holds (it was replaced, or it went): the tree's record stands for an
+    // object no longer there, so its parent is walked again instead, where
+    // the new one is new and carries nothing of the old.
+    ItemNode* replacedIn = nullptr;
+    if (complete && !dropping && folder->fileId && engine->TopFolderId() != folder->fileId &&
+        !(folder->flags & ITEM_DRIVE) && CanRescanFolder(folder->parent))
+        replacedIn = folder->parent;
     // A folder removed meanwhile (an expunge) stays removed.
-    const bool put = complete && !dropping && !(folder->flags & ITEM_REMOVED);
+    const bool put = complete && !dropping && !replacedIn && !(folder->flags & ITEM_REMOVED);
     if (put) {
-        if (!(folder->flags & ITEM_DRIVE)) {
+        // A folder that became a cache counts nothing of its own, as a scan
+        // of the drive would count it.
+        if (!(folder->flags & ITEM_DRIVE) && !(standIn.flags & ITEM_EXCLUDED)) {
             char16_t path[PATH_CHARS];
             FolderEntry facts{};
             if (ItemPath(path, PATH_CHARS, folder) && Device()->ReadEntryFactsAt(path, &facts)) {
@@ -213,7 +243,15 @@ void FolderRescanner::TryToApply() {
     }
     standIn.children = nullptr;
     standIn.childCount = 0;
+    const bool wasShown = shown;
     End(put);
+    if (replacedIn && !RescanningFolder()) {
+        const std::vector<const ItemNode*> changed = {replacedIn};
+        const bool wasHeld = held;
+        held = false;
+        StartFolderRescan(replacedIn, wasShown, &changed);
+        held = wasHeld;
+    }
 }
 
 void FolderRescanner::End(bool put) {
@@ -257,6 +295,21 @@ bool StartFolderRescan(ItemNode* folder, bool shown, const std::vector<const Ite
 ItemNode* RescanningFolder() { return rescanner.Folder(); }
 
 void WaitForFolderRescan() { rescanner.WaitAndDrop(); }
+
+void SettleFolderRescan() {
+    if (!rescanner.Folder()) return;
+    // Inside a question or while a scan runs it could not be put in place:
+    // it is stopped instead.
+    if (InsideNestedLoop() || scanState != SCAN_IDLE || ScanWorkerAlive()) {
+        rescanner.WaitAndDrop();
+        return;
+    }
+    const bool wasHeld = rescanner.held;
+    rescanner.held = true;
+    while (rescanner.Folder())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    rescanner.held = wasHeld;
+}
 
 void RescanFolderCommand() {
     if (!listedPlace || RescanningFolder()) return;

@@ -32,6 +32,12 @@ ItemNode* RescanningFolder();
 // item tree goes.
 void WaitForFolderRescan();
 
+// Runs the event loop (user input held back) until the rescan that runs
+// now has ended and is put in place, or found it could not be; no other
+// rescan starts meanwhile. Entries are deleted only after it: a walk that
+// listed them before they went would bring them back.
+void SettleFolderRescan();
+
 // CMD_RESCAN_FOLDER: the listed folder, while no scan runs.
 void RescanFolderCommand();
 // Turns CMD_RESCAN_FOLDER on or off for the place listed now.

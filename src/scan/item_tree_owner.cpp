@@ -102,7 +102,9 @@ void MergeNodes(QTreeWidgetItem* node, ItemNode* folder, const CarriedSet& carri
         ItemNode* child = &folder->children[i];
         if (!(child->flags & ITEM_FOLDER) || (child->flags & ITEM_REMOVED)) continue;
         auto found = shown.find(child->name);
-        if (found == shown.end()) {
+        // A node follows only the same folder; one of the same name that is
+        // another object gets a node of its own, closed.
+        if (found == shown.end() || !SameObject(TreeNodeItem(found->second), child)) {
             added.push_back(child);
             continue;
         }
@@ -129,20 +131,33 @@ void CarryOver(ItemNode* oldItems, uint32_t oldCount, ItemNode* folder, const It
         ItemNode* child = &folder->children[i];
         if (!(child->flags & ITEM_FOLDER) || (child->flags & ITEM_DATABASE)) continue;
         auto found = old.find(child->name);
-        if (found == old.end()) continue;
+        // Only the same object keeps anything: a folder of the same name that
+        // replaced the old one is new, and so is all below it. One the walk
+        // listed again holds subfolders it may have left; one it left keeps
+        // its subtree when it is unchanged.
+        if (found == old.end() || !SameObject(found->second, child)) continue;
         ItemNode* before = found->second;
         if (child->flags & ITEM_SCANNED) {
-            if (!(child->flags & ITEM_FOLDER_AGAIN))
+            if (!(child->flags & (ITEM_FOLDER_AGAIN | ITEM_EXCLUDED)))
                 CarryOver(before->children, before->childCount, child, top, carried);
             continue;
         }
-        constexpr uint32_t WALK_FLAGS = ITEM_SCANNED | ITEM_UNREADABLE | ITEM_INCOMPLETE | ITEM_HOLDS_EXCLUDED;
+        if (!SameUnchanged(before, child)) continue;
+        // What the walk that entered it found: the cache folder and the
+        // folder shown again by a bind mount stay so, counting nothing of
+        // their own.
+        constexpr uint32_t WALK_FLAGS = ITEM_SCANNED | ITEM_UNREADABLE | ITEM_INCOMPLETE | ITEM_HOLDS_EXCLUDED |
+                                        ITEM_EXCLUDED | ITEM_FOLDER_AGAIN;
         child->children = before->children;
         child->childCount = before->childCount;
         for (uint32_t k = 0; k < child->childCount; ++k) child->children[k].parent = child;
         child->flags |= before->flags & WALK_FLAGS;
+        if (before->flags & (ITEM_EXCLUDED | ITEM_FOLDER_AGAIN)) child->ownSize = child->diskSize = 0;
         child->readError = before->readError;
-        child->total = before->total;
+        // The subtree's total as it was, with the folder's own blocks as the
+        // new listing read them.
+        const uint64_t own = std::min(before->total, CountedSize(before));
+        child->total = SaturatingAdd(before->total - own, CountedSize(child));
         before->children = nullptr;
         before->childCount = 0;
         carried->insert(child);
@@ -188,6 +203,30 @@ bool HoldsUnreadable(const ItemNode* folder) {
     return false;
 }
 
+// What identifies a record that goes: enough to tell whether a new record
+// is the same object.
+struct KeptRecord {
+    ItemNode record;
+    std::u16string name;
+};
+
+KeptRecord Keep(const ItemNode* item) { return KeptRecord{*item, item->name}; }
+
+bool SameAsKept(const KeptRecord& kept, const ItemNode* item) {
+    ItemNode record = kept.record;
+    record.name = kept.name.c_str();
+    return SameObject(&record, item);
+}
+
+// The new record of kept among folder's entries, when it is the same object
+// (and unchanged, where asked).
+ItemNode* FindSame(ItemNode* folder, const KeptRecord& kept, bool unchanged = false) {
+    ItemNode* child = FindChildByName(folder, kept.name.c_str());
+    if (!child || (child->flags & ITEM_REMOVED) || !SameAsKept(kept, child)) return nullptr;
+    return !unchanged || child->modified == kept.record.modified ? child : nullptr;
+}
+
+
 }  // namespace
 
 void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<HardLink>& links) {
@@ -205,12 +244,19 @@ void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<Har
     const bool filterOpen = relist && ListFilterOpen();
     const QString filterText = filterOpen && ListFilterField() ? ListFilterField()->text() : QString();
     QWidget* focus = QApplication::focusWidget();
+    // The marks, the focused entry and the folders down to the listed place
+    // live on records that go: each comes back only on the same object.
+    std::vector<KeptRecord> placeChain, keptMarks;
+    std::vector<KeptRecord> focusedEntry;
     if (listedBelow) {
-        // The marks live on records that go: they come back by name.
         DiscardKeptPlace();
-        KeepPlaceMarks();
-        FreePathList(pendingPlace);
-        pendingPlace = nullptr;
+        for (const ItemNode* at = listedPlace; at && at != folder; at = at->parent) placeChain.push_back(Keep(at));
+        for (uint32_t i = 0; i < listedPlace->childCount; ++i) {
+            const ItemNode* entry = &listedPlace->children[i];
+            if ((entry->flags & ITEM_MARKED) && !(entry->flags & ITEM_REMOVED)) keptMarks.push_back(Keep(entry));
+        }
+        if (const ListRow* row = FocusedListRow(); row && row->item && row->item->parent == listedPlace)
+            focusedEntry.push_back(Keep(row->item));
         markedCount = 0;
         EnableCommand(CMD_EXPUNGE, false);
     }
@@ -249,7 +295,7 @@ void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<Har
     folder->childCount = fresh->childCount;
     // The folder tree's nodes follow while the old records can still be named.
     if (folderNode) MergeNodes(folderNode, folder, carried);
-    constexpr uint32_t WALK_FLAGS = ITEM_UNREADABLE | ITEM_INCOMPLETE | ITEM_HOLDS_EXCLUDED;
+    constexpr uint32_t WALK_FLAGS = ITEM_UNREADABLE | ITEM_INCOMPLETE | ITEM_HOLDS_EXCLUDED | ITEM_EXCLUDED;
     folder->flags = (folder->flags & ~WALK_FLAGS) | (fresh->flags & WALK_FLAGS) | ITEM_SCANNED;
     folder->readError = fresh->readError;
     if (!(folder->flags & ITEM_DRIVE)) {
@@ -302,7 +348,42 @@ void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<Har
     }
 
     if (relist) {
+        ItemNode* survivor = nullptr;
+        if (listedBelow) {
+            // The listed place is found again only through the same folders;
+            // where one of them went or was replaced, the deepest that stayed
+            // is listed, and the marks go with the place.
+            ItemNode* at = folder;
+            size_t k = placeChain.size();
+            for (; k > 0; --k) {
+                ItemNode* next = FindSame(at, placeChain[k - 1]);
+                if (!next || !OpensAsPlace(next)) break;
+                at = next;
+            }
+            if (k == 0) survivor = at;
+            if (k != 0 || (!focusedEntry.empty() && !FindSame(at, focusedEntry.front()))) {
+                FreePathList(place);
+                // Listed with no entry focused.
+                PathList* none = NewPathNode(u"");
+                place = none ? PlaceThrough(at, none) : nullptr;
+            }
+        }
         NavigateTo(place);
+        // A place listed without its focused entry waits for the pending
+        // selection: it is listed now, so that its marks come back at once.
+        if (PendingSelectionArmed() && PendingItem() && !IsUnscannedDrive(PendingItem())) ApplyPendingSelection();
+        if (survivor && listedPlace == survivor && !keptMarks.empty()) {
+            WaitForScanKeeper();
+            for (const KeptRecord& kept : keptMarks) {
+                // A record carried over whole still holds its mark.
+                if (ItemNode* entry = FindSame(survivor, kept, true)) {
+                    entry->flags |= ITEM_MARKED;
+                    ++markedCount;
+                }
+            }
+            EnableCommand(CMD_EXPUNGE, markedCount > 0);
+            if (listPane) listPane->viewport()->update();
+        }
         if (filterOpen && listedPlace) {
             OpenListFilter();
             if (QLineEdit* field = ListFilterField()) field->setText(filterText);

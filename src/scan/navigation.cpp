@@ -300,16 +300,20 @@ PathList* CurrentPlace() {
         if (!place) return nullptr;
         item = shown;
     }
+    return PlaceThrough(item, place);
+}
+
+PathList* PlaceThrough(const ItemNode* item, PathList* rest) {
     for (; item && !(item->flags & ITEM_ROOT); item = item->parent) {
         PathList* component = NewPathNode(item->name);
         if (!component) {
-            FreePathList(place);
+            FreePathList(rest);
             return nullptr;
         }
-        component->next = place;
-        place = component;
+        component->next = rest;
+        rest = component;
     }
-    return place;
+    return rest;
 }
 
 void RebuildAll() {

@@ -92,6 +92,9 @@ bool NavigateTo(PathList* place);
 // The current place: drive, folders and the focused entry of the list, or
 // an empty last name when no entry has the focus. None on no memory.
 PathList* CurrentPlace();
+// The names from the root's drive down to item, followed by rest (taken
+// over; freed when memory runs out); none then.
+PathList* PlaceThrough(const ItemNode* item, PathList* rest);
 
 // Drops the whole item tree and builds the root and its drives again.
 void RebuildAll();

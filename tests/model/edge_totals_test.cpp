@@ -247,6 +247,24 @@ TEST(EdgeTotals, AFolderMountedInsideItselfIsListedNotEnteredAndCountedOnce) {
         ScanDriveForTest(store);
         ItemNode* loop = FindEntry(store, {u"bm", u"loop"});
         if (!loop || !(loop->flags & ITEM_FOLDER_AGAIN) || loop->childCount != 0 || loop->total != 0) return 22;
+        // A walk of one folder below the loop tells it as the drive's walk
+        // does, though the folder it shows lies above the walk's top.
+        if (mkdir((bm + "/sub/again").c_str(), 0755) != 0) return 23;
+        if (mount(bm.c_str(), (bm + "/sub/again").c_str(), nullptr, MS_BIND, nullptr) != 0) return 24;
+        ItemNode* sub = FindEntry(store, {u"bm", u"sub"});
+        ItemNode standIn = *sub;
+        standIn.children = nullptr;
+        standIn.childCount = 0;
+        standIn.flags = ITEM_FOLDER;
+        ScanEngine engine(&device);
+        engine.SetCheckAboveTop(true);
+        if (!engine.Start(&standIn, 2, nullptr)) return 25;
+        engine.WaitUntilEnded();
+        if (engine.Finish() != SCAN_COMPLETE || engine.TopFolderId() != sub->fileId) return 26;
+        ItemNode* again = FindEntry(&standIn, {u"again"});
+        const bool told = again && (again->flags & ITEM_FOLDER_AGAIN) && again->childCount == 0;
+        FreeItemArray(standIn.children, standIn.childCount);
+        if (!told) return 27;
         FreeItemTree();
         SetDevice(nullptr);
         return 0;

@@ -15,6 +15,9 @@
 #include <string>
 
 #include "browse_program.h"
+#include "deletion/expunge.h"
+#include "scan/exclusions.h"
+#include "support/modal_answers.h"
 #include "deletion/marks.h"
 #include "platform/command_actions.h"
 #include "platform/host_device.h"
@@ -141,8 +144,9 @@ TEST_F(FolderRescanTest, RescanFolderPutsTheDiskInPlaceKeepingPlaceSortFocusBran
     EXPECT_EQ(contentsSortColumn, sortBefore);
     ASSERT_NE(FocusedListRow(), nullptr);
     EXPECT_EQ(std::u16string(FocusedListRow()->item->name), u"f2");
+    // The replaced subfolder shows what the new one holds.
     ASSERT_NE(Node({u"\\", u"a", u"sub"}), nullptr);
-    EXPECT_TRUE(Node({u"\\", u"a", u"sub"})->isExpanded());
+    SetTreeNodeExpanded(Node({u"\\", u"a", u"sub"}), true);
     ASSERT_NE(Node({u"\\", u"a", u"sub", u"other"}), nullptr);
     EXPECT_EQ(Node({u"\\", u"a", u"sub", u"deep"}), nullptr);
     // The mark of the entry still there is kept; the removed one's is gone.
@@ -235,6 +239,148 @@ TEST_F(FolderRescanTest, PastTheLimitOfWatchesTheListedFolderIsStillFollowed) {
     ASSERT_NE(deep, nullptr);
     EXPECT_EQ(static_cast<long long>(deep->total), Du("-B1", root + "/a/sub/deep"));
     EXPECT_NE(Item({u"\\", u"a", u"sub", u"deep", u"grown.bin"}), nullptr);
+}
+
+// Whether any entry at or below item carries a mark.
+bool AnyMarkBelow(const ItemNode* item) {
+    if (item->flags & ITEM_MARKED) return true;
+    for (uint32_t i = 0; i < item->childCount; ++i) {
+        if (AnyMarkBelow(&item->children[i])) return true;
+    }
+    return false;
+}
+
+// A change on disk keeps a mark only on the object the user marked, as it
+// was: an entry left alone keeps it; one written meanwhile, or replaced by
+// another of its name (which may take the same identity), loses it; and a
+// folder moved away while listed takes its marks with it instead of handing
+// them to its parent's entries.
+TEST_F(FolderRescanTest, AMarkStaysOnlyOnTheObjectTheUserMarked) {
+    Run("echo 1 > a/again.txt");
+    followChanges = true;
+    Start();
+    ScanStore();
+    ASSERT_TRUE(Show({u"\\", u"a"}));
+    for (const char16_t* name : {u"f1", u"keep.txt", u"again.txt", u"moveme.txt"}) {
+        SelectOnlyRow(ShownRowNamed(name));
+        MarkSelection(listPane, CMD_DELETE);
+    }
+    ASSERT_EQ(markedCount, 4u);
+    uint64_t before = AppliedRescanCount();
+    Run("head -c 5000 /dev/urandom >> a/moveme.txt && mv a/f2 a/keep.txt && rm a/again.txt && echo 2 > a/again.txt");
+    ASSERT_TRUE(WaitFollowed(before));
+    ASSERT_EQ(listedPlace, Item({u"\\", u"a"}));
+    EXPECT_TRUE(Item({u"\\", u"a", u"f1"})->flags & ITEM_MARKED);
+    for (const char16_t* name : {u"keep.txt", u"again.txt", u"moveme.txt"})
+        EXPECT_FALSE(Item({u"\\", u"a", name})->flags & ITEM_MARKED) << QString::fromUtf16(name).toStdString();
+    EXPECT_EQ(markedCount, 1u);
+    SelectOnlyRow(ShownRowNamed(u"f1"));
+    MarkSelection(listPane, CMD_UNDELETE);
+
+    // Its parent holds an entry of the marked name: the mark must not land there.
+    Run("echo x > a/x");
+    ASSERT_TRUE(Show({u"\\", u"a", u"sub"}));
+    SelectOnlyRow(ShownRowNamed(u"x"));
+    MarkSelection(listPane, CMD_DELETE);
+    ASSERT_EQ(markedCount, 1u);
+    before = AppliedRescanCount();
+    Run("mv a/sub a/sub2");
+    ASSERT_TRUE(WaitFollowed(before));
+    EXPECT_EQ(listedPlace, Item({u"\\", u"a"}));
+    EXPECT_EQ(markedCount, 0u);
+    EXPECT_FALSE(AnyMarkBelow(rootItem));
+    EXPECT_FALSE(IsCommandEnabled(CMD_EXPUNGE));
+    ExpectDriveEqualsDisk();
+}
+
+// A folder replaced by a new one of its name, by a move or a removal, with
+// one mark on the file system and folder by folder: the new folder holds
+// what the disk holds, never the old one's entries or nodes.
+class ReplacedFolderTest : public FolderRescanTest,
+                           public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+
+TEST_P(ReplacedFolderTest, ANewFolderOfTheSameNameCarriesNothingOfTheOld) {
+    watchWholeFileSystems = std::get<1>(GetParam());
+    followChanges = true;
+    Start();
+    ScanStore();
+    ASSERT_TRUE(Show({u"\\", u"a"}));
+    SetTreeNodeExpanded(Node({u"\\", u"a", u"sub"}), true);
+    const uint64_t before = AppliedRescanCount();
+    Run(std::get<0>(GetParam()));
+    ASSERT_TRUE(WaitFollowed(before));
+    ItemNode* sub = Item({u"\\", u"a", u"sub"});
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(CountEntries(sub), 0);
+    EXPECT_EQ(Node({u"\\", u"a", u"sub", u"deep"}), nullptr);
+    EXPECT_EQ(static_cast<long long>(Item({u"\\", u"a"})->total), Du("-B1", root + "/a"));
+    ExpectDriveEqualsDisk();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MovedAndRemoved, ReplacedFolderTest,
+    ::testing::Combine(::testing::Values("mkdir -p ../elsewhere && mv a/sub ../elsewhere/ && mkdir a/sub",
+                                         "rm -r a/sub && mkdir a/sub"),
+                       ::testing::Bool()));
+
+// Cache folders stay left out after the folder that holds them is walked
+// again, by a change followed and by Rescan Folder; one that becomes a cache
+// is left out from then on, as a scan of the drive would leave it out.
+TEST_F(FolderRescanTest, CacheFoldersStayLeftOutAfterARescan) {
+    const char* tag = "printf 'Signature: 8a477f597d28d172789f06886806bc55\\n' > ";
+    Run(std::string(tag) + "c/one/CACHEDIR.TAG && head -c 30000 /dev/urandom > c/one/cached.bin");
+    followChanges = true;
+    Start();
+    WindowExcludes().SetCaches(true);
+    ScanStore();
+    ASSERT_TRUE(Show({u"\\", u"c"}));
+    auto expectLeftOut = [this](const char16_t* name) {
+        ItemNode* cache = Item({u"\\", u"c", name});
+        ASSERT_NE(cache, nullptr);
+        EXPECT_TRUE(cache->flags & ITEM_EXCLUDED) << QString::fromUtf16(name).toStdString();
+        EXPECT_EQ(cache->total, 0u);
+        EXPECT_EQ(cache->childCount, 0u);
+    };
+    expectLeftOut(u"one");
+    uint64_t before = AppliedRescanCount();
+    Run("head -c 8000 /dev/urandom > c/added.bin && " + std::string(tag) + "c/two/CACHEDIR.TAG");
+    ASSERT_TRUE(WaitFollowed(before));
+    expectLeftOut(u"one");
+    expectLeftOut(u"two");
+    ItemNode* c = Item({u"\\", u"c"});
+    EXPECT_EQ(static_cast<long long>(c->total),
+              Du("-B1", root + "/c") - Du("-B1", root + "/c/one") - Du("-B1", root + "/c/two"));
+    before = AppliedRescanCount();
+    DispatchCommand(CMD_RESCAN_FOLDER);
+    ASSERT_TRUE(WaitFollowed(before));
+    expectLeftOut(u"one");
+    expectLeftOut(u"two");
+    WindowExcludes().SetCaches(false);
+}
+
+// Expunge waits for a rescan under way to be put in place and reads the
+// marks afterwards: the entry it deletes never comes back with the walk
+// that listed it.
+TEST_F(FolderRescanTest, AnExpungeWaitsForTheRescanUnderWay) {
+    followChanges = false;
+    Start();
+    ScanStore();
+    ASSERT_TRUE(Show({u"\\", u"a"}));
+    SelectOnlyRow(ShownRowNamed(u"f1"));
+    MarkSelection(listPane, CMD_DELETE);
+    const uint64_t before = AppliedRescanCount();
+    ASSERT_TRUE(StartFolderRescan(Item({u"\\", u"a"}), false));
+    ModalAnswers answers([](QWidget* modal) { ClickDialogControl(modal, 1); });
+    DispatchCommand(CMD_EXPUNGE);
+    EXPECT_GT(AppliedRescanCount(), before);
+    EXPECT_FALSE(RescanningFolder());
+    struct stat facts;
+    EXPECT_NE(lstat((root + "/a/f1").c_str(), &facts), 0);
+    ItemNode* f1 = Item({u"\\", u"a", u"f1"});
+    EXPECT_TRUE(f1 == nullptr || (f1->flags & ITEM_REMOVED));
+    EXPECT_EQ(markedCount, 0u);
+    ExpectDriveEqualsDisk();
+    followChanges = true;
 }
 
 }  // namespace
