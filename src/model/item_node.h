@@ -42,9 +42,10 @@ struct ItemNode {
     int64_t modified : 48;
     uint64_t readError : 16;  // the system's error number (errno) of an unreadable folder
     // The entry's identity on its drive's volume (its inode number), as the
-    // walk read it; 0 when unknown (a scan file's entry, a database). A
-    // rescan keeps something of an old record only for a new one of the same
-    // name, kind and identity: the same object on disk.
+    // walk read it or a scan file gives it (its ino); 0 when unknown (a scan
+    // file's entry without one, a database). A rescan keeps something of an
+    // old record only for a new one of the same name, kind and identity: the
+    // same object on disk.
     uint64_t fileId;
 };
 

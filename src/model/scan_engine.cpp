@@ -109,20 +109,26 @@ constexpr uint32_t SCAN_PARTS_QUEUED_PER_THREAD = 2;
 // folder, not held by its thread for the rest of the walk.
 constexpr size_t SCAN_SCRATCH_KEPT = 2 * SCAN_SPLIT_ENTRIES;
 
-// Whether a comes before b in the tree's order: depth first, records in
-// block order, a folder before what it holds.
-bool ComesFirstInTree(const ItemNode* a, const ItemNode* b) {
-    std::vector<const ItemNode*> chainA, chainB;
-    for (const ItemNode* node = a; node; node = node->parent) chainA.push_back(node);
-    for (const ItemNode* node = b; node; node = node->parent) chainB.push_back(node);
-    // From the top down to where the chains part; siblings share a block.
-    size_t i = chainA.size(), j = chainB.size();
-    while (i > 0 && j > 0 && chainA[i - 1] == chainB[j - 1]) {
-        --i;
-        --j;
+// Whether a is met before b in a depth-first walk from the top: a folder
+// before what it holds, a folder's entries in the order its listing (or its
+// scan file) gives them, each subfolder walked whole where it stands among
+// them, before the entries after it. That is where du meets a file first.
+// Siblings share a block, whose records stand in the reverse of that order.
+bool MetFirstInWalk(const ItemNode* a, const ItemNode* b) {
+    size_t depthA = 0, depthB = 0;
+    for (const ItemNode* at = a->parent; at; at = at->parent) ++depthA;
+    for (const ItemNode* at = b->parent; at; at = at->parent) ++depthB;
+    const ItemNode* x = a;
+    const ItemNode* y = b;
+    for (size_t d = depthA; d > depthB; --d) x = x->parent;
+    for (size_t d = depthB; d > depthA; --d) y = y->parent;
+    // One holds the other: the folder comes first.
+    if (x == y) return depthA < depthB;
+    while (x->parent != y->parent) {
+        x = x->parent;
+        y = y->parent;
     }
-    if (i == 0 || j == 0) return i == 0;
-    return chainA[i - 1] < chainB[j - 1];
+    return x > y;
 }
 
 // Folders kept open for their subfolders, per listing thread: enough that a
@@ -155,19 +161,24 @@ uint32_t OpenFolderBudget(int threads) {
 
 }  // namespace
 
-// The first link of each file in the tree's order carries its blocks; the
+// The first link of each file in the walk's order carries its blocks; the
 // others are marked, so a scan counts the file once whichever thread met
-// which link first.
+// which link first, and a scan file counts it where its file meets it first.
 void MarkLinkRepeats(std::vector<HardLink>* links) {
     std::sort(links->begin(), links->end(), [](const HardLink& a, const HardLink& b) {
         if (a.volumeId != b.volumeId) return a.volumeId < b.volumeId;
-        if (a.fileId != b.fileId) return a.fileId < b.fileId;
-        return ComesFirstInTree(a.item, b.item);
+        return a.fileId < b.fileId;
     });
-    for (size_t i = 1; i < links->size(); ++i) {
-        const HardLink& before = (*links)[i - 1];
-        HardLink& link = (*links)[i];
-        if (link.volumeId == before.volumeId && link.fileId == before.fileId) link.item->flags |= ITEM_LINK_REPEAT;
+    for (size_t begin = 0, end; begin < links->size(); begin = end) {
+        const HardLink& file = (*links)[begin];
+        ItemNode* first = file.item;
+        for (end = begin + 1;
+             end < links->size() && (*links)[end].volumeId == file.volumeId && (*links)[end].fileId == file.fileId;
+             ++end) {
+            if (MetFirstInWalk((*links)[end].item, first)) first = (*links)[end].item;
+        }
+        for (size_t i = begin; i < end; ++i) (*links)[i].item->flags |= ITEM_LINK_REPEAT;
+        first->flags &= ~ITEM_LINK_REPEAT;
     }
 }
 
@@ -776,8 +787,14 @@ void ScanEngine::FinishParts(PartedFolder* parted) {
     ItemNode* items = parted->items;
     size_t count = 0;
     char16_t* names = NameTail(items, parted->slots);
+    // The links name their records' slots: in slot order, each follows its
+    // record as it moves.
+    std::vector<HardLink>& links = parted->links;
+    std::sort(links.begin(), links.end(), [](const HardLink& a, const HardLink& b) { return a.item < b.item; });
+    auto link = links.begin();
     for (size_t i = 0; i < parted->slots; ++i) {
         if (!items[i].name) continue;
+        for (; link != links.end() && link->item == &items[i]; ++link) link->item = &items[count];
         if (count != i) {
             // Records and names move down over the holes, in order.
             items[count] = items[i];

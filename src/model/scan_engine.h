@@ -44,9 +44,12 @@ struct HardLink {
     uint32_t links;  // the file's link count, as its facts told
 };
 
-// Marks every link of a file but the first in the tree's order (depth first,
-// records in block order) ITEM_LINK_REPEAT, so a total counts the file once.
-// Sorts links by identity on the way.
+// Marks every link of a file but the first a depth-first walk meets
+// ITEM_LINK_REPEAT, and takes the mark off that first one, so a total counts
+// the file once, where du counts it. The walk takes a folder's entries in
+// the order its listing or its scan file gives them (the reverse of their
+// records' order in the block), and each subfolder whole where it stands
+// among them. Sorts links by identity on the way.
 void MarkLinkRepeats(std::vector<HardLink>* links);
 
 enum ScanOutcome {
@@ -132,7 +135,7 @@ public:
     // last instructions; attaches a complete walk's levels to their folders
     // (ITEM_SCANNED; ITEM_UNREADABLE with readError where a folder could not
     // be read, and ITEM_INCOMPLETE on every folder above it), marks every link of a hard-linked file but the first in the
-    // tree's order ITEM_LINK_REPEAT, and computes the totals below top; or
+    // walk's order ITEM_LINK_REPEAT, and computes the totals below top; or
     // frees a stopped walk's blocks and leaves top as it was. Returns the
     // outcome.
     ScanOutcome Finish();

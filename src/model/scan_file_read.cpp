@@ -538,6 +538,7 @@ private:
         record.ownSize = info.asize;
         record.diskSize = info.dsize;
         record.modified = info.modified;
+        if (info.hasIno) record.fileId = info.ino;
         uint64_t dev = info.hasDev ? info.dev : (isRoot ? 0 : open[depth - 1].dev);
         if (isRoot) {
             contents->rootPath = info.name;

@@ -8,7 +8,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,22 +21,12 @@
 #include "model/scan_engine.h"
 #include "platform/host_device.h"
 #include "platform/memory_device.h"
+#include "support/child_process.h"
 #include "support/host_files.h"
 #include "support/scanned_drive.h"
 #include "support/unprivileged.h"
 
 namespace {
-
-// Runs check in a child process (for limits and mounts of its own) and
-// returns its exit code; -1 when it did not exit normally.
-int InChild(const std::function<int()>& check) {
-    pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) _exit(check());
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
 
 // Scans the device root at root as the program's store drive and compares
 // its listed total, plus the root folder's own size, with du's figure of
@@ -137,7 +126,7 @@ TEST(EdgeTotals, DeepTreesCountEveryLevelWithFewDescriptorsAndBeyondAnyPath) {
         const long long duBlocks = Du("-B1", fixture.root);
         const long long duBytes = Du("-b -l", fixture.root);
         ASSERT_GT(duBlocks, 0);
-        int result = InChild([&]() -> int {
+        int result = RunInChild([&]() -> int {
             if (c.descriptors) {
                 struct rlimit limit = {c.descriptors, c.descriptors};
                 if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 90;
@@ -228,7 +217,7 @@ TEST(EdgeTotals, AFolderMountedInsideItselfIsListedNotEnteredAndCountedOnce) {
     ASSERT_EQ(mkdir((bm + "/sub").c_str(), 0755), 0);
     WriteFile(bm + "/file", 5000);
     WriteFile(bm + "/sub/inner", 7000);
-    int result = InChild([&]() -> int {
+    int result = RunInChild([&]() -> int {
         // A mount of the child's own, gone with it.
         if (unshare(CLONE_NEWNS) != 0) return 80;
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 81;

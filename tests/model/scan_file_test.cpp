@@ -287,17 +287,18 @@ TEST(ScanFileRead, BuildsTheTreeAScanWould) {
     EXPECT_EQ(locked->flags, ITEM_FOLDER | ITEM_SCANNED | ITEM_UNREADABLE);
     EXPECT_EQ(locked->readError, uint32_t(EACCES));
     EXPECT_EQ(root->flags, ITEM_FOLDER | ITEM_SCANNED | ITEM_INCOMPLETE | ITEM_HOLDS_EXCLUDED);
-    // Of dev 7, ino 9 the link first in the tree's order (sub's, whose
-    // record comes first) counts, the other is a repeat; ino 9 on dev 8 is
-    // another file.
-    EXPECT_TRUE(first->flags & ITEM_LINK_REPEAT);
-    EXPECT_FALSE(sub->children[1].flags & ITEM_LINK_REPEAT);
+    // Of dev 7, ino 9 the link first in the file counts, sub's later one is
+    // a repeat; ino 9 on dev 8 is another file.
+    EXPECT_FALSE(first->flags & ITEM_LINK_REPEAT);
+    EXPECT_TRUE(sub->children[1].flags & ITEM_LINK_REPEAT);
     EXPECT_FALSE(sub->children[0].flags & ITEM_LINK_REPEAT);
     EXPECT_EQ(contents.hardLinks.size(), 3u);
-    // Disk usage takes the pair once: the root's 4096, sub's link and the other dev's file.
+    EXPECT_EQ(first->fileId, 9u);
+    EXPECT_EQ(sub->fileId, 0u);
+    // Disk usage takes the pair once: the root's 4096, the first link and the other dev's file.
     ASSERT_EQ(sizeCount, SIZE_DISK_USAGE);
     EXPECT_EQ(root->total, 3u * 4096);
-    EXPECT_EQ(sub->total, 2u * 4096);
+    EXPECT_EQ(sub->total, 4096u);
     FreeScanFile(&contents);
 }
 

@@ -1,7 +1,8 @@
 // volumetra --compare OLD NEW [--top N] as a process with no display: two
 // exports of a fixture, before and after its changes, compressed or plain or
-// on standard input, give exactly those changes and the totals du gives;
-// an unreadable file or one that is no scan file exits 2 with one line.
+// on standard input, give exactly those changes and the totals du gives; a
+// hard link counts at the link each file gives first; an unreadable file or
+// one that is no scan file exits 2 with one line.
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -132,6 +133,28 @@ TEST_F(ScanCompareProcess, TellsTheChangesAndTotalsOfTwoExports) {
     ProgramRun one = Run({"--compare", files + "/old.json.zst", files + "/new.json", "--top", "1"});
     ASSERT_EQ(one.exitCode, 0);
     EXPECT_EQ(Entries(one.out.toStdString(), root, &totals).size(), 2u);
+}
+
+TEST_F(ScanCompareProcess, AHardLinkCountsAtTheLinkFirstInEachFile) {
+    // One file linked in a and in b; the later file lists b first. Each
+    // file counts the link it gives first, so its blocks move from a to b.
+    auto scanFile = [](bool bFirst) {
+        const std::string a = "[{\"name\":\"a\"},{\"name\":\"x\",\"dsize\":12288,\"ino\":5,\"nlink\":2}]";
+        const std::string b = "[{\"name\":\"b\"},{\"name\":\"y\",\"dsize\":12288,\"ino\":5,\"nlink\":2}]";
+        return "[1,2,{\"progname\":\"t\"},[{\"name\":\"/r\",\"dev\":1}," + (bFirst ? b + "," + a : a + "," + b) +
+               "]]\n";
+    };
+    std::ofstream(files + "/ab.json") << scanFile(false);
+    std::ofstream(files + "/ba.json") << scanFile(true);
+    ProgramRun run = Run({"--compare", files + "/ab.json", files + "/ba.json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    std::string totals;
+    std::map<std::string, std::string> entries = Entries(run.out.toStdString(), "/r", &totals);
+    EXPECT_EQ(entries["a"], "-12,288");
+    EXPECT_EQ(entries["a/x"], "-12,288");
+    EXPECT_EQ(entries["b"], "+12,288");
+    EXPECT_EQ(entries["b/y"], "+12,288");
+    EXPECT_EQ(totals, "Total: 12,288 -> 12,288 (+0)");
 }
 
 TEST_F(ScanCompareProcess, ReadsEitherFileFromStandardInput) {
