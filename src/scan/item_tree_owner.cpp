@@ -277,8 +277,8 @@ void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<Har
     CarryOver(oldItems, oldCount, &freshFolder, folder, &carried);
 
     // The drive's links that stay (outside the old blocks, or carried over)
-    // and the walk's own; the first link of each file in the tree's order
-    // counts its blocks again.
+    // and the walk's own; the first link of each file a walk of the drive
+    // meets counts its blocks again.
     std::vector<HardLink> driveLinks;
     bool linksMoved = !links.empty();
     if (const std::vector<HardLink>* kept = drive ? KeptHardLinks(drive) : nullptr) {
