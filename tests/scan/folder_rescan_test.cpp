@@ -7,6 +7,8 @@
 // the status bar says the rest is not.
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
+
 #include <sys/stat.h>
 
 #include <climits>
@@ -380,6 +382,41 @@ TEST_F(FolderRescanTest, AnExpungeWaitsForTheRescanUnderWay) {
     EXPECT_TRUE(f1 == nullptr || (f1->flags & ITEM_REMOVED));
     EXPECT_EQ(markedCount, 0u);
     ExpectDriveEqualsDisk();
+    followChanges = true;
+}
+
+// A marked entry whose name another object took since the scan (not yet
+// followed) is left alone and stays marked, with the refusal a failed
+// removal gets; the other marked entries go.
+TEST_F(FolderRescanTest, AnExpungeLeavesAnEntryReplacedSinceTheScan) {
+    followChanges = false;
+    Start();
+    ScanStore();
+    ASSERT_TRUE(Show({u"\\", u"a"}));
+    for (const char16_t* name : {u"f1", u"keep.txt"}) {
+        SelectOnlyRow(ShownRowNamed(name));
+        MarkSelection(listPane, CMD_DELETE);
+    }
+    Run("mv a/f2 a/f1");
+    ModalAnswers answers([](QWidget* modal) {
+        if (qobject_cast<QMessageBox*>(modal))
+            ClickMessageButton(modal, QMessageBox::Ok);
+        else
+            ClickDialogControl(modal, 1);
+    });
+    DispatchCommand(CMD_EXPUNGE);
+    struct stat facts;
+    ASSERT_EQ(lstat((root + "/a/f1").c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_size, 3000);
+    EXPECT_NE(lstat((root + "/a/keep.txt").c_str(), &facts), 0);
+    EXPECT_TRUE(answers.seen.join("\n").contains(StringText(STR_FILE_NOT_REMOVED)));
+    ItemNode* f1 = Item({u"\\", u"a", u"f1"});
+    ASSERT_NE(f1, nullptr);
+    EXPECT_TRUE(f1->flags & ITEM_MARKED);
+    EXPECT_FALSE(f1->flags & ITEM_REMOVED);
+    EXPECT_EQ(markedCount, 1u);
+    SelectAllRows();
+    MarkSelection(listPane, CMD_UNDELETE);
     followChanges = true;
 }
 
