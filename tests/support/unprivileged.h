@@ -4,8 +4,17 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 // The check's result (0 to 255) as the child's exit code; -1 when the child
 // could not be started or did not exit normally, -2 when it could not drop
 // its privileges.
 int RunUnprivileged(const std::function<int()>& check);
+
+// The same for a whole program: this test program started again (its
+// arguments, then its environment as NAME=VALUE) in a child that drops to
+// "nobody" first, so the whole window runs as an ordinary user from its
+// start. Its exit code, or -1 and -2 as above; 127 when it could not be
+// started.
+int RunSelfUnprivileged(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
