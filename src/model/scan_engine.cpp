@@ -838,7 +838,10 @@ bool ScanEngine::ApplyExcludes(ItemNode* folder, FolderHandle handle, FolderList
         EncodeHostPath(&listing->names[entry.nameOffset], entry.nameLength, &name);
         return name.c_str();
     };
-    if (excludes->Caches() && folder != top) {
+    // The folder a walk starts from is never left out as a cache, unless it
+    // is a folder walked again below its drive, as the drive's walk would
+    // leave it out.
+    if (excludes->Caches() && folder != (excludeBase ? excludeBase : top)) {
         for (size_t i = 0; i < listing->entries.size(); ++i) {
             const FolderEntry& entry = listing->entries[i];
             if ((entry.attributes & FILE_ATTR_DIRECTORY) || std::strcmp(hostName(entry), SCAN_CACHE_TAG_NAME) != 0)

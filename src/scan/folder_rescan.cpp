@@ -150,7 +150,10 @@ bool FolderRescanner::Start(ItemNode* target, bool show, const std::vector<const
             for (uint32_t i = 0; i < folder->childCount; ++i) {
                 const ItemNode* child = &folder->children[i];
                 if (!(child->flags & ITEM_FOLDER) || (child->flags & ITEM_REMOVED)) continue;
-                names.emplace(child->name, std::pair<uint64_t, int64_t>(child->fileId, child->modified));
+                // One that could not be read is tried again: its permissions
+                // may have changed without a change in it.
+                if (!(child->flags & ITEM_UNREADABLE))
+                    names.emplace(child->name, std::pair<uint64_t, int64_t>(child->fileId, child->modified));
                 std::u16string below = path;
                 if (!below.empty()) below.push_back(u'/');
                 below += child->name;
@@ -225,14 +228,15 @@ void FolderRescanner::TryToApply() {
     // A folder removed meanwhile (an expunge) stays removed.
     const bool put = complete && !dropping && !replacedIn && !(folder->flags & ITEM_REMOVED);
     if (put) {
-        // A folder that became a cache counts nothing of its own, as a scan
-        // of the drive would count it.
-        if (!(folder->flags & ITEM_DRIVE) && !(standIn.flags & ITEM_EXCLUDED)) {
+        if (!(folder->flags & ITEM_DRIVE)) {
             char16_t path[PATH_CHARS];
             FolderEntry facts{};
             if (ItemPath(path, PATH_CHARS, folder) && Device()->ReadEntryFactsAt(path, &facts)) {
-                standIn.ownSize = facts.size;
-                standIn.diskSize = facts.diskSize;
+                // A folder that became a cache counts nothing of its own, as
+                // a scan of the drive would count it.
+                const bool cache = standIn.flags & ITEM_EXCLUDED;
+                standIn.ownSize = cache ? 0 : facts.size;
+                standIn.diskSize = cache ? 0 : facts.diskSize;
                 standIn.modified = facts.modified;
             }
         }

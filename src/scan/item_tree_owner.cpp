@@ -203,6 +203,66 @@ bool HoldsUnreadable(const ItemNode* folder) {
     return false;
 }
 
+// The walk's files of several links tell what every link of them holds:
+// the drive's other links of each take its sizes and time (a write through
+// one link changes them all), and where the walk met more links than the
+// drive knows of, the drive's records of that identity (counted as files of
+// one link until the file gained links) become its links. Returns whether
+// any record changed.
+bool FollowLinkedFiles(ItemNode* drive, const std::vector<HardLink>& walked, std::vector<HardLink>* driveLinks) {
+    if (walked.empty()) return false;
+    std::unordered_map<uint64_t, const HardLink*> fresh;
+    std::unordered_map<uint64_t, uint32_t> met;
+    std::unordered_set<const ItemNode*> counted;
+    for (const HardLink& link : walked) {
+        fresh.emplace(link.fileId, &link);
+        ++met[link.fileId];
+        counted.insert(link.item);
+    }
+    bool changed = false;
+    auto follow = [&changed](ItemNode* item, const ItemNode* now) {
+        if (item->ownSize == now->ownSize && item->diskSize == now->diskSize && item->modified == now->modified)
+            return;
+        item->ownSize = now->ownSize;
+        item->diskSize = now->diskSize;
+        item->modified = now->modified;
+        changed = true;
+    };
+    std::unordered_set<uint64_t> known;
+    for (HardLink& link : *driveLinks) {
+        counted.insert(link.item);
+        auto found = fresh.find(link.fileId);
+        if (found == fresh.end() || found->second->volumeId != link.volumeId) continue;
+        known.insert(link.fileId);
+        follow(link.item, found->second->item);
+        link.links = found->second->links;
+    }
+    std::unordered_set<uint64_t> missing;
+    for (const auto& [id, link] : fresh) {
+        if (!known.count(id) && met[id] < link->links) missing.insert(id);
+    }
+    if (missing.empty()) return changed;
+    std::vector<ItemNode*> open = {drive};
+    while (!open.empty()) {
+        ItemNode* at = open.back();
+        open.pop_back();
+        for (uint32_t i = 0; i < at->childCount; ++i) {
+            ItemNode* child = &at->children[i];
+            if (child->flags & (ITEM_REMOVED | ITEM_DATABASE | ITEM_EXCLUDED)) continue;
+            if (child->flags & ITEM_FOLDER) {
+                if (!(child->flags & ITEM_FOLDER_AGAIN)) open.push_back(child);
+                continue;
+            }
+            if (!missing.count(child->fileId) || counted.count(child)) continue;
+            const HardLink* link = fresh[child->fileId];
+            driveLinks->push_back({link->volumeId, link->fileId, child, link->links});
+            follow(child, link->item);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 // What identifies a record that goes: enough to tell whether a new record
 // is the same object.
 struct KeptRecord {
@@ -308,6 +368,7 @@ void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<Har
     fresh->childCount = 0;
     FreeItemArray(oldItems, oldCount);
 
+    if (drive && FollowLinkedFiles(drive, links, &driveLinks)) linksMoved = true;
     for (const HardLink& link : links) driveLinks.push_back(link);
     if (linksMoved) {
         for (const HardLink& link : driveLinks) link.item->flags &= ~ITEM_LINK_REPEAT;
