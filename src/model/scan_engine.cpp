@@ -841,7 +841,8 @@ bool ScanEngine::ApplyExcludes(ItemNode* folder, FolderHandle handle, FolderList
     // The folder a walk starts from is never left out as a cache, unless it
     // is a folder walked again below its drive, as the drive's walk would
     // leave it out.
-    if (excludes->Caches() && folder != (excludeBase ? excludeBase : top)) {
+    const bool topLeftIn = !excludeBase || (top->flags & ITEM_DRIVE);
+    if (excludes->Caches() && (folder != top || !topLeftIn)) {
         for (size_t i = 0; i < listing->entries.size(); ++i) {
             const FolderEntry& entry = listing->entries[i];
             if ((entry.attributes & FILE_ATTR_DIRECTORY) || std::strcmp(hostName(entry), SCAN_CACHE_TAG_NAME) != 0)
