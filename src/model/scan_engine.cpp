@@ -555,6 +555,7 @@ void ScanEngine::ListTask(const Task& task) {
         char16_t path[PATH_CHARS];
         opened = ItemFolderPath(path, PATH_CHARS, folder) && device->OpenFolder(path, &handle);
     }
+    if (opened && folderOpened) folderOpened(handle);
     thread_local FolderListing scratch;
     if (scratch.entries.capacity() > SCAN_SCRATCH_KEPT) scratch = FolderListing{};
     scratch.Clear();

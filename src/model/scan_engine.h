@@ -98,6 +98,12 @@ public:
     // knows. None (the default) enters every one.
     using EnterFilter = std::function<bool(const ItemNode* folder)>;
     void SetEnterFilter(EnterFilter filter) { enterFilter = std::move(filter); }
+    // Called on the listing threads with each folder's handle right after it
+    // is opened and before it is listed: a watch of changes set there misses
+    // nothing made in the folder while it is listed. None (the default)
+    // calls nothing.
+    using FolderOpened = std::function<void(FolderHandle handle)>;
+    void SetFolderOpened(FolderOpened hook) { folderOpened = std::move(hook); }
 
     // Why the scan file could not be read; empty when it was, or for a walk.
     const std::string& ReadFailure() const { return readFailure; }
@@ -184,6 +190,7 @@ private:
     const ScanExcludes* excludes = nullptr;
     const ItemNode* excludeBase = nullptr;
     EnterFilter enterFilter;
+    FolderOpened folderOpened;
     bool Enters(const ItemNode* child) const {
         return (child->flags & (ITEM_FOLDER | ITEM_DATABASE | ITEM_SCANNED)) == ITEM_FOLDER &&
                (!enterFilter || enterFilter(child));

@@ -81,6 +81,7 @@ public:
     ItemNode* Folder() const { return engine ? folder : nullptr; }
     uint64_t Applied() const { return applied; }
     void (*listener)(ItemNode* folder, bool applied) = nullptr;
+    ScanEngine::FolderOpened (*walkHook)(const ItemNode* folder) = nullptr;
 
 private:
     void TryToApply();
@@ -112,6 +113,7 @@ bool FolderRescanner::Start(ItemNode* target, bool show, const std::vector<const
     engine = new ScanEngine(Device());
     engine->SetExcludes(&WindowExcludes());
     engine->SetExcludeBase(DriveOf(target));
+    if (walkHook) engine->SetFolderOpened(walkHook(target));
     if (changed) {
         auto plan = std::make_shared<EnterPlan>();
         plan->listed.insert(std::u16string());
@@ -271,6 +273,8 @@ void UpdateRescanCommand() {
 uint64_t AppliedRescanCount() { return rescanner.Applied(); }
 
 void SetRescanEndedListener(void (*listener)(ItemNode* folder, bool applied)) { rescanner.listener = listener; }
+
+void SetRescanWalkHook(ScanEngine::FolderOpened (*hook)(const ItemNode* folder)) { rescanner.walkHook = hook; }
 
 bool TreeMayChange() {
     return scanState == SCAN_IDLE && !ScanWorkerAlive() && !ExpungeRunning() && !InsideNestedLoop();
