@@ -26,11 +26,12 @@ bool IsDotEntry(const char16_t* name, uint32_t length) {
 }
 
 // Whether name equals the name of a child of the root: the folders through
-// which the storage cards appear in "\".
+// which the storage cards appear in "\". A card gone (unmounted) leaves a
+// folder of "\" behind.
 bool IsDriveName(const char16_t* name) {
     if (!rootItem) return false;
     for (uint32_t i = 0; i < rootItem->childCount; ++i) {
-        if (rootItem->children[i].flags & ITEM_FROM_FILE) continue;
+        if (rootItem->children[i].flags & (ITEM_FROM_FILE | ITEM_REMOVED)) continue;
         if (CompareNames(rootItem->children[i].name, name) == 0) return true;
     }
     return false;

@@ -572,6 +572,7 @@ void ScanEngine::ListTask(const Task& task) {
             if (checkAboveTop) ReadAboveTop();
         }
     }
+    if (opened && folderOpened) folderOpened(handle);
     thread_local FolderListing scratch;
     if (scratch.entries.capacity() > SCAN_SCRATCH_KEPT) scratch = FolderListing{};
     scratch.Clear();

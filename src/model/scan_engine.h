@@ -110,6 +110,12 @@ public:
     // tell. A rescan compares it with the top's record to learn whether the
     // folder there is still the same one.
     uint64_t TopFolderId() const { return topFolderId; }
+    // Called on the listing threads with each folder's handle right after it
+    // is opened and before it is listed: a watch of changes set there misses
+    // nothing made in the folder while it is listed. None (the default)
+    // calls nothing.
+    using FolderOpened = std::function<void(FolderHandle handle)>;
+    void SetFolderOpened(FolderOpened hook) { folderOpened = std::move(hook); }
 
     // Why the scan file could not be read; empty when it was, or for a walk.
     const std::string& ReadFailure() const { return readFailure; }
@@ -203,6 +209,7 @@ private:
     uint64_t topVolumeId = 0;
     uint64_t topFolderId = 0;
     void ReadAboveTop();
+    FolderOpened folderOpened;
     bool Enters(const ItemNode* child) const {
         return (child->flags & (ITEM_FOLDER | ITEM_DATABASE | ITEM_SCANNED)) == ITEM_FOLDER &&
                (!enterFilter || enterFilter(child));

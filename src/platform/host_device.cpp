@@ -159,6 +159,26 @@ bool IsNetworkFileSystem(const std::string& type) {
     return false;
 }
 
+std::string MountInfoText() {
+    std::ifstream file("/proc/self/mountinfo");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> MountPoints(const std::string& mountInfo) {
+    std::vector<std::string> points;
+    std::istringstream lines(mountInfo);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string id, parentId, numbers, mountRoot, mountPoint;
+        if (fields >> id >> parentId >> numbers >> mountRoot >> mountPoint)
+            points.push_back(UnescapeMountField(mountPoint));
+    }
+    return points;
+}
+
 std::string MountTypeAt(const std::string& mountInfo, const std::string& hostPath) {
     // The mount whose point is the longest prefix of the path; the last such
     // line wins, as a later mount covers an earlier one.
@@ -289,10 +309,7 @@ std::vector<HostCard> HostDevice::CardsFromMountInfo(const std::string& mountInf
 
 std::vector<HostCard> HostDevice::StorageCards() {
     // Read each time "\" is listed: cards come and go while the program runs.
-    std::ifstream file("/proc/self/mountinfo");
-    std::stringstream text;
-    text << file.rdbuf();
-    return CardsFromMountInfo(text.str(), lstat);
+    return CardsFromMountInfo(MountInfoText(), lstat);
 }
 
 bool HostDevice::OpenFolder(const char16_t* path, FolderHandle* folder) {
@@ -443,10 +460,7 @@ void HostDevice::CloseFolder(FolderHandle folder) {
 int HostDevice::ListingThreads(const char16_t* path) {
     std::string hostPath;
     if (!HostPath(path, &hostPath)) return 0;
-    std::ifstream file("/proc/self/mountinfo");
-    std::stringstream text;
-    text << file.rdbuf();
-    return IsNetworkFileSystem(MountTypeAt(text.str(), hostPath)) ? NETWORK_LISTING_THREADS : 0;
+    return IsNetworkFileSystem(MountTypeAt(MountInfoText(), hostPath)) ? NETWORK_LISTING_THREADS : 0;
 }
 
 bool HostDevice::ReadFolder(const char16_t* path, FolderListing* listing) {

@@ -102,6 +102,12 @@ bool IsPseudoFileSystem(const std::string& type);
 bool IsNetworkFileSystem(const std::string& type);
 constexpr int NETWORK_LISTING_THREADS = 16;
 
+// This machine's mount table: the text of /proc/self/mountinfo.
+std::string MountInfoText();
+
+// Every mount point mountinfo text names, unescaped.
+std::vector<std::string> MountPoints(const std::string& mountInfo);
+
 // The type of the file system that holds hostPath, as mountinfo text (the
 // text of /proc/self/mountinfo) describes it; empty when none does.
 std::string MountTypeAt(const std::string& mountInfo, const std::string& hostPath);

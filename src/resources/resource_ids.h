@@ -139,6 +139,7 @@ enum StringId : uint32_t {
     STR_TIP_RESCAN = 40190,               // the Rescan Folder button's tooltip
     STR_RESCANNING = 40191,               // status while a folder is walked again: "%1" its path
     STR_WATCH_PARTIAL = 40192,            // status notice: too many folders for the watch
+    STR_WATCH_MISSED = 40193,             // status until a drive whose changes were missed is walked again: "%1"
 };
 
 enum MenuId : int {

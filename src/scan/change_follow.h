@@ -4,8 +4,12 @@
 // and past that limit the listed folder and those above it). A change marks
 // its folder stale; stale folders are walked again on their own (a rescan),
 // a burst in one subtree coalesced into one rescan, at most one a second per
-// subtree, and never while a scan, an expunge or a question runs. Drives
-// read from scan files are never watched.
+// subtree, and never while a scan, an expunge or a question runs. A folder
+// a rescan walks is watched before it is listed, so nothing made in a new
+// folder is missed. Changes the kernel could not all tell make their drive
+// stale in the status bar until it has been walked again whole; a drive
+// unmounted goes back to unscanned, or out of the drives when it is no
+// storage card any more. Drives read from scan files are never watched.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +23,8 @@ class QObject;
 // in the settings store).
 extern bool followChanges;
 
-// The program's own limit on folder watches; the machine's limit applies
-// too. Tests set it low.
+// The program's own limit on folder watches; at most a quarter of the
+// watches the machine allows each user applies too. Tests set it low.
 extern size_t folderWatchLimit;
 
 // Whether a whole file system may be watched with one mark where the
@@ -43,8 +47,9 @@ void WatchScannedDrive(ItemNode* drive);
 void WatchListedPlace(ItemNode* place);
 // The item tree goes: every drive's watch and stale folder is forgotten.
 void ForgetWatchedDrives();
-// A rescan put folder's new subtree in place: its folders are watched.
-void WatchRescannedFolder(ItemNode* folder);
+// The drive's scan goes (ForgetDriveScan): its watch and stale folders are
+// forgotten.
+void ForgetWatchedDrive(ItemNode* drive);
 
 // Whether every change that happened on disk so far has been followed: no
 // event waits, no folder is stale and no rescan runs. With

@@ -93,6 +93,7 @@ public:
     ItemNode* Folder() const { return engine ? folder : nullptr; }
     uint64_t Applied() const { return applied; }
     void (*listener)(ItemNode* folder, bool applied) = nullptr;
+    ScanEngine::FolderOpened (*walkHook)(const ItemNode* folder) = nullptr;
 
 private:
     void TryToApply();
@@ -132,6 +133,7 @@ bool FolderRescanner::Start(ItemNode* target, bool show, const std::vector<const
     // A bind mount below the folder that shows a folder above it is told as
     // the drive's walk tells it.
     engine->SetCheckAboveTop(true);
+    if (walkHook) engine->SetFolderOpened(walkHook(target));
     if (changed) {
         auto plan = std::make_shared<EnterPlan>();
         plan->listed.emplace(std::u16string(), target->fileId);
@@ -328,6 +330,8 @@ void UpdateRescanCommand() {
 uint64_t AppliedRescanCount() { return rescanner.Applied(); }
 
 void SetRescanEndedListener(void (*listener)(ItemNode* folder, bool applied)) { rescanner.listener = listener; }
+
+void SetRescanWalkHook(ScanEngine::FolderOpened (*hook)(const ItemNode* folder)) { rescanner.walkHook = hook; }
 
 bool TreeMayChange() {
     return scanState == SCAN_IDLE && !ScanWorkerAlive() && !ExpungeRunning() && !InsideNestedLoop();

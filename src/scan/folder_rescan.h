@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/item_node.h"
+#include "model/scan_engine.h"
 
 // Whether folder can be walked again: a scanned folder or drive of this
 // machine that the scan entered.
@@ -50,6 +51,11 @@ uint64_t AppliedRescanCount();
 // Called on the interface thread whenever a rescan has ended, put in place
 // or not (the watch starts the next one then); none by default.
 void SetRescanEndedListener(void (*listener)(ItemNode* folder, bool applied));
+
+// Asked on the interface thread as a rescan of folder starts: what its walk
+// calls with each folder it opens, before listing it (the watch of changes
+// begins there). None by default; the hook may give none.
+void SetRescanWalkHook(ScanEngine::FolderOpened (*hook)(const ItemNode* folder));
 
 // Whether the tree may change now: no scan, no expunge or move to the trash,
 // no modal window or wait.

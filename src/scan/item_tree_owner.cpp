@@ -454,3 +454,43 @@ void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<Har
     }
     RefreshFileKinds();
 }
+
+void ForgetDriveScan(ItemNode* drive, bool gone) {
+    ItemNode* rescanning = RescanningFolder();
+    if (rescanning && DriveOf(rescanning) == drive) WaitForFolderRescan();
+    // The drive list shows a drive that goes, and any place in it its items.
+    const bool relist = listedPlace && (IsAtOrBelow(listedPlace, drive) || (gone && listedPlace == rootItem));
+    ForgetTreemapItems();
+    ForgetFileKindsItems();
+    WaitForScanKeeper();
+    ForgetWatchedDrive(drive);
+    if (relist) {
+        // Its marks go with its entries.
+        DiscardKeptPlace();
+        markedCount = 0;
+        EnableCommand(CMD_EXPUNGE, false);
+        ClearList();
+        ClearStatusParts();
+    }
+    QTreeWidgetItem* node = TreeNodeOf(drive);
+    DeleteTreeChildren(node);
+    KeepHardLinks(drive, {});
+    NoteUnreadable(drive, 0, QString());
+    FreeItemArray(drive->children, drive->childCount);
+    drive->children = nullptr;
+    drive->childCount = 0;
+    drive->flags &= ~(ITEM_SCANNED | ITEM_UNREADABLE | ITEM_INCOMPLETE | ITEM_HOLDS_EXCLUDED);
+    if (gone) {
+        drive->flags |= ITEM_REMOVED;
+        DeleteTreeNode(node);
+    } else if (node) {
+        SetTreeNodeExpanded(node, false);
+        SetTreeChildrenButton(node, true);
+        QueryDriveSpace(drive);
+    }
+    if (relist) {
+        SelectTreeNodeSilently(TreeRootNode());
+        if (rootItem) ListPlace(rootItem);
+    }
+    RefreshFileKinds();
+}

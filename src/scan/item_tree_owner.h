@@ -34,5 +34,14 @@ void DiscardItemTree();
 // fresh is left empty. Never while a scan, an expunge or a modal loop runs.
 void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<HardLink>& links);
 
+// The drive's file system went (unmounted): its scan is let go of as
+// ReplaceFolderItems lets go of a subtree (the treemap, the kinds of files,
+// the kept scan's writer, the list and status of a place at or below it, the
+// folder tree's nodes below it, its hard links, unreadable folders, stale
+// folders and watch), and the drive is unscanned again; gone takes it out of
+// the drives as well. A place that was listed in it gives way to the root.
+// Never while a scan, an expunge or a modal loop runs.
+void ForgetDriveScan(ItemNode* drive, bool gone);
+
 // DiscardItemTree, then BuildItemTree: Refresh and the low-memory request.
 ItemNode* RebuildItemTree();

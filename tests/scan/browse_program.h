@@ -116,9 +116,9 @@ protected:
     }
 
     // Every node shows an item whose parent is its parent node's item; every
-    // scanned item's folders have exactly one node each, in name order; an
-    // unscanned drive has no nodes below it and no item carries
-    // ITEM_SCANNING once no scan runs.
+    // scanned item's folders (removed ones aside) have exactly one node
+    // each, in name order; an unscanned drive has no nodes below it and no
+    // item carries ITEM_SCANNING once no scan runs.
     static void ExpectConsistentTree() {
         QTreeWidgetItem* root = TreeRootNode();
         ASSERT_NE(root, nullptr);
@@ -143,7 +143,8 @@ protected:
         for (uint32_t i = 0; i < item->childCount; ++i) {
             ItemNode* child = &item->children[i];
             EXPECT_EQ(child->parent, item);
-            if (!(child->flags & ITEM_FOLDER) && !(child->flags & ITEM_DRIVE)) continue;
+            // A removed folder or drive has no node.
+            if (!(child->flags & (ITEM_FOLDER | ITEM_DRIVE)) || (child->flags & ITEM_REMOVED)) continue;
             ++folders;
             EXPECT_NE(FindTreeChild(node, child), nullptr) << QString::fromUtf16(child->name).toStdString();
         }

@@ -11,24 +11,19 @@
 
 #include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "browse_program.h"
 #include "deletion/expunge.h"
+#include "scan/change_follow.h"
 #include "scan/exclusions.h"
+#include "scan/folder_rescan.h"
 #include "support/modal_answers.h"
 #include "deletion/marks.h"
+#include "host_tree_program.h"
 #include "platform/command_actions.h"
-#include "platform/host_device.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_module.h"
-#include "scan/change_follow.h"
-#include "scan/folder_rescan.h"
 #include "shell/commands.h"
-#include "support/host_files.h"
 #include "views/list_model.h"
 #include "views/pie_popup.h"
 #include "views/status_bar.h"
@@ -36,76 +31,7 @@
 
 namespace {
 
-class FolderRescanTest : public BrowseProgram {
-protected:
-    void SetUp() override {
-        BrowseProgram::SetUp();
-        ASSERT_TRUE(folder.isValid());
-        char resolved[PATH_MAX];
-        ASSERT_NE(realpath(folder.path().toLocal8Bit().constData(), resolved), nullptr);
-        root = std::string(resolved) + "/tree";
-        ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
-        Run("mkdir -p a/sub/deep b c/one c/two && head -c 1000 /dev/urandom > a/f1 && "
-            "head -c 3000 /dev/urandom > a/f2 && head -c 7000 /dev/urandom > a/keep.txt && "
-            "head -c 9000 /dev/urandom > a/sub/x && head -c 500 /dev/urandom > a/sub/deep/y && "
-            "head -c 200000 /dev/urandom > b/big.bin && echo m > a/moveme.txt && echo c > c/one/z");
-        host = std::make_unique<HostDevice>(root);
-        SetDevice(host.get());
-        watchWholeFileSystems = true;
-        folderWatchLimit = SIZE_MAX;
-    }
-    void Start() {
-        BrowseProgram::Start(1000, 700);
-    }
-    void TearDown() override {
-        BrowseProgram::TearDown();
-        watchWholeFileSystems = true;
-        folderWatchLimit = SIZE_MAX;
-    }
-
-    // Runs a shell command in the fixture: another process changes the disk.
-    void Run(const std::string& command) {
-        ASSERT_EQ(std::system(("cd '" + root + "' && " + command).c_str()), 0) << command;
-    }
-
-    // The drive's listed total and entry count against du and find.
-    void ExpectDriveEqualsDisk() {
-        ItemNode* drive = Item({u"\\"});
-        ASSERT_NE(drive, nullptr);
-        EXPECT_EQ(static_cast<long long>(SumVisibleTotals(drive->children, drive->childCount)),
-                  Du("-B1", root) - OwnBlocks(root));
-        EXPECT_EQ(CountEntries(drive), CountOnDisk());
-        ExpectConsistentTree();
-    }
-
-    static long long CountEntries(const ItemNode* folder) {
-        long long count = 0;
-        for (uint32_t i = 0; i < folder->childCount; ++i) {
-            // The object store's database folder is no entry of the disk.
-            if (folder->children[i].flags & (ITEM_REMOVED | ITEM_DATABASE)) continue;
-            count += 1 + CountEntries(&folder->children[i]);
-        }
-        return count;
-    }
-    long long CountOnDisk() {
-        std::string command = "find '" + root + "' -mindepth 1 | wc -l";
-        FILE* pipe = popen(command.c_str(), "r");
-        long long value = -1;
-        if (pipe && std::fscanf(pipe, "%lld", &value) != 1) value = -1;
-        if (pipe) pclose(pipe);
-        return value;
-    }
-
-    // Waits for the program's own word that what happened on disk is in the
-    // tree: at least one more rescan put in place, and nothing left to follow.
-    static bool WaitFollowed(uint64_t before) {
-        return WaitUntil([before] { return AppliedRescanCount() > before && ChangesSettled(); }, 60000);
-    }
-
-    QTemporaryDir folder;
-    std::string root;
-    std::unique_ptr<HostDevice> host;
-};
+class FolderRescanTest : public HostTreeProgram {};
 
 TEST_F(FolderRescanTest, RescanFolderPutsTheDiskInPlaceKeepingPlaceSortFocusBranchesAndMarks) {
     followChanges = false;
@@ -205,10 +131,7 @@ TEST_F(FolderRescanTest, ARescanOfAFolderBelowTheListedPlaceCorrectsTheListAndTh
 class FollowChangesTest : public FolderRescanTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FollowChangesTest, ChangesByAnotherProcessEndInATreeThatEqualsTheDisk) {
-    watchWholeFileSystems = GetParam();
-    followChanges = true;
-    Start();
-    ScanStore();
+    StartFollowing(GetParam());
     ASSERT_TRUE(Show({u"\\", u"a"}));
     uint64_t before = AppliedRescanCount();
     Run("echo hello > a/created.txt && head -c 300000 /dev/zero > a/f2 && truncate -s 0 b/big.bin && "
@@ -226,11 +149,8 @@ TEST_P(FollowChangesTest, ChangesByAnotherProcessEndInATreeThatEqualsTheDisk) {
 INSTANTIATE_TEST_SUITE_P(WholeFileSystemAndFolders, FollowChangesTest, ::testing::Bool());
 
 TEST_F(FolderRescanTest, PastTheLimitOfWatchesTheListedFolderIsStillFollowed) {
-    watchWholeFileSystems = false;
     folderWatchLimit = 3;
-    followChanges = true;
-    Start();
-    ScanStore();
+    StartFollowing(false);
     EXPECT_TRUE(ChangesFollowedInPart());
     EXPECT_EQ(StatusPartText(STATUS_SIMPLE_PART), StringText(STR_WATCH_PARTIAL));
     ASSERT_TRUE(Show({u"\\", u"a", u"sub", u"deep"}));

@@ -1,11 +1,22 @@
 #include "support/unprivileged.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
 namespace {
+
+// Set in the environment of a copy that RunThisTestUnprivileged starts.
+constexpr const char* UNPRIVILEGED_COPY = "VOLUMETRA_TEST_UNPRIVILEGED_COPY";
 
 // In the child: becomes "nobody" when running as root; false when it could not.
 bool DropToNobody() {
@@ -61,3 +72,25 @@ int RunSelfUnprivileged(const std::vector<std::string>& arguments, const std::ve
     close(program);
     return ExitCodeOf(child);
 }
+
+int RunThisTestUnprivileged() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (!test || length <= 0) return -1;
+    self[length] = '\0';
+    std::vector<std::string> arguments = {self, std::string("--gtest_filter=") + test->test_suite_name() + "." +
+                                                    test->name()};
+    std::vector<std::string> environment = {std::string(UNPRIVILEGED_COPY) + "=1", "TMPDIR=/tmp"};
+    // The parent's private folders are not the user's: the copy makes its own.
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('='));
+        if (name != "TMPDIR" && name != "XDG_RUNTIME_DIR" && name != "XDG_STATE_HOME" && name != UNPRIVILEGED_COPY)
+            environment.push_back(variable);
+    }
+    const int result = RunSelfUnprivileged(arguments, environment);
+    return result == 127 ? UNPRIVILEGED_CANNOT_RUN : result;
+}
+
+bool InUnprivilegedCopy() { return std::getenv(UNPRIVILEGED_COPY) != nullptr; }

@@ -18,3 +18,15 @@ int RunUnprivileged(const std::function<int()>& check);
 // start. Its exit code, or -1 and -2 as above; 127 when it could not be
 // started.
 int RunSelfUnprivileged(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
+
+// Runs the test that runs now again, alone, in a fresh process of this test
+// program that is an ordinary user from its start (Qt and all), so the
+// program is checked as a desktop user runs it. The copy's result as
+// RunUnprivileged gives it: 0 when the test passed there, and
+// UNPRIVILEGED_CANNOT_RUN when the user may not run this test program (its
+// folder closed to others).
+constexpr int UNPRIVILEGED_CANNOT_RUN = 126;
+int RunThisTestUnprivileged();
+
+// Whether this process is such a copy.
+bool InUnprivilegedCopy();
