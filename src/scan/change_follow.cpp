@@ -118,8 +118,10 @@ void CollectFolderPaths(ItemNode* drive, const std::string& top, std::vector<std
             continue;
         }
         ItemNode* child = &at->children[next++];
-        if (!(child->flags & ITEM_FOLDER) || (child->flags & (ITEM_REMOVED | ITEM_EXCLUDED | ITEM_FOLDER_AGAIN)))
-            continue;
+        if (!(child->flags & ITEM_FOLDER) || (child->flags & (ITEM_REMOVED | ITEM_FOLDER_AGAIN))) continue;
+        // A cache folder is watched for its tag going; an entry left out by
+        // its name (which keeps no time) never changes what is counted.
+        if ((child->flags & ITEM_EXCLUDED) && child->modified == 0) continue;
         std::string path = prefix.back();
         if (path != "/") path.push_back('/');
         EncodeHostPath(child->name, TextLength(child->name), &path);
