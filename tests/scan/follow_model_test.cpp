@@ -30,6 +30,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "browse_program.h"
@@ -508,7 +509,6 @@ TEST_P(FollowCaseTest, TheChangeEndsInATreeThatEqualsAFreshScan) {
     const FollowCase& test = std::get<0>(GetParam());
     const FollowMode mode = std::get<1>(GetParam());
     if ((mode == FOLLOW_AS_ROOT || test.needsRoot) && geteuid() != 0) GTEST_SKIP() << "it needs root";
-    if (test.needsRoot && mode == FOLLOW_AS_USER) GTEST_SKIP() << "an ordinary user cannot mount";
     if (!FollowsHere(mode)) return;
     FollowFixture fixture;
     ASSERT_FALSE(fixture.top.empty());
@@ -525,9 +525,17 @@ TEST_P(FollowCaseTest, TheChangeEndsInATreeThatEqualsAFreshScan) {
     EXPECT_EQ(difference, "") << ModeName(mode) << "\n" << PrintableScript(fixture.scripts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FollowCaseTest,
-                         ::testing::Combine(::testing::ValuesIn(FOLLOW_CASES),
-                                            ::testing::Values(FOLLOW_AS_ROOT, FOLLOW_AS_USER)),
+// Every case in both modes, but a mount, which an ordinary user cannot make.
+std::vector<std::tuple<FollowCase, FollowMode>> CasesAndModes() {
+    std::vector<std::tuple<FollowCase, FollowMode>> all;
+    for (const FollowCase& test : FOLLOW_CASES) {
+        all.emplace_back(test, FOLLOW_AS_ROOT);
+        if (!test.needsRoot) all.emplace_back(test, FOLLOW_AS_USER);
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCaseTest, ::testing::ValuesIn(CasesAndModes()),
                          [](const ::testing::TestParamInfo<std::tuple<FollowCase, FollowMode>>& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == FOLLOW_AS_ROOT ? "_Root" : "_User");
