@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
             // Only the first run's peak says what a walk costs: later runs
             // reuse memory the allocator kept.
             double entries = static_cast<double>(counts.entries);
-            std::printf("item tree: %.1f MB, %.1f bytes per entry (64 record + %.1f name)\n",
-                        treeBytes / 1e6, treeBytes / entries, counts.nameChars * 2.0 / entries);
+            std::printf("item tree: %.1f MB, %.1f bytes per entry (%zu record + %.1f name)\n",
+                        treeBytes / 1e6, treeBytes / entries, sizeof(ItemNode), counts.nameChars * 2.0 / entries);
             std::printf("peak memory of the walk: %.1f MB over the %.1f MB at start, %.1f bytes per entry\n",
                         (during - before) / 1e3, before / 1e3, (during - before) * 1024.0 / entries);
         }
