@@ -30,7 +30,13 @@ void DiscardItemTree();
 // nodes below it. Then the totals up to the drive, the drive's hard links and
 // unreadable folders are counted again, the nodes made anew with the same
 // branches open, and a place that was listed is listed again with its focused
-// entry, its marks (by name, where the entry still exists) and its filter.
+// entry, its marks and its filter.
+// The one rule of what is kept: a new record takes over something of an old
+// one (its subtree, its mark, its tree node, its place in the list) only when
+// it is the same object under parents that are the same objects (SameObject;
+// SameUnchanged for a subtree kept without a walk and for a mark), so the
+// tree ends as a walk of the whole drive would leave it: the same entries,
+// sizes, flags and totals. A listed place that went takes its marks along.
 // fresh is left empty. Never while a scan, an expunge or a modal loop runs.
 void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<HardLink>& links);
 
