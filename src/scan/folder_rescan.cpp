@@ -153,8 +153,10 @@ bool FolderRescanner::Start(ItemNode* target, bool show, const std::vector<const
                 const ItemNode* child = &folder->children[i];
                 if (!(child->flags & ITEM_FOLDER) || (child->flags & ITEM_REMOVED)) continue;
                 // One that could not be read is tried again: its permissions
-                // may have changed without a change in it.
-                if (!(child->flags & ITEM_UNREADABLE))
+                // may have changed without a change in it. So is a cache
+                // folder: its tag may have changed, which no event names it
+                // for (changes in a folder left out tell its parent).
+                if (!(child->flags & (ITEM_UNREADABLE | ITEM_EXCLUDED)))
                     names.emplace(child->name, std::pair<uint64_t, int64_t>(child->fileId, child->modified));
                 std::u16string below = path;
                 if (!below.empty()) below.push_back(u'/');

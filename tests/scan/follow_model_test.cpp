@@ -490,6 +490,7 @@ const FollowCase FOLLOW_CASES[] = {
      "rm -r a/sub && mkdir a/sub"},
     {"FolderMadeACache", "mkdir -p a/c && head -c 5000 /dev/urandom > a/c/x", "", {}, CacheTagCommand("a/c", true)},
     {"CacheTagRemoved", FOLLOW_CACHE_FOLDER, "", {}, "rm a/c/CACHEDIR.TAG"},
+    {"CacheTagEmptied", FOLLOW_CACHE_FOLDER, "", {}, "truncate -s 0 a/c/CACHEDIR.TAG"},
     {"CacheFolderCarriedOver", FOLLOW_CACHE_FOLDER, "", {}, "echo y > a/new"},
     {"FolderOpenedAgain", "mkdir -p a/sub && echo x > a/sub/x && chmod 000 a/sub", "", {}, "chmod 755 a/sub"},
     {"NewFolderFilledLater", "mkdir a", "", {}, "mkdir a/new && sleep 1 && head -c 5000 /dev/urandom > a/new/x"},
