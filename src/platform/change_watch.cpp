@@ -453,7 +453,10 @@ std::vector<std::string> ChangeWatch::WhereGone(const std::string& key, uint64_t
         path = known->second;
     }
     // Up from where it was to the nearest folder that is still there,
-    // never above the top it lies below.
+    // never above the top it lies below. A folder never resolved is passed
+    // over: the folder that held it (or the nearest above that is still
+    // there) has an event of its own for its going, and on a busy file
+    // system most such folders lie outside every watched drive.
     for (const std::string& top : tops) {
         if (path.empty() || !IsAtOrBelow(path, top)) continue;
         for (std::string at = path;; at = ParentOf(at)) {
@@ -462,7 +465,7 @@ std::vector<std::string> ChangeWatch::WhereGone(const std::string& key, uint64_t
             if (at == "/") break;
         }
     }
-    return tops;
+    return {};
 }
 
 void ChangeWatch::ReadFanotify() {

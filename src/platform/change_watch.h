@@ -123,8 +123,8 @@ private:
     // known (a folder found there since keeps its own).
     void DropMovedWatches(int wd);
     // The folders a file handle of fsid that no longer opens stands for: the
-    // nearest existing folder above where it was last seen, else the tops
-    // of its file system.
+    // nearest existing folder above where it was last seen below a top, else
+    // none (the folder that held it tells of its going).
     std::vector<std::string> WhereGone(const std::string& key, uint64_t fsid);
     void RememberHandle(const std::string& key, const std::string& path);
 

@@ -519,8 +519,11 @@ TEST_P(FollowCaseTest, TheChangeEndsInATreeThatEqualsAFreshScan) {
             EncodeHostPath(item->name, TextLength(item->name), &name);
             return std::find(test.marked.begin(), test.marked.end(), name) != test.marked.end();
         };
-        if (!ListAndMark(&fixture, drive, test.listed, named) || fixture.marks.size() != test.marked.size())
-            return "the entries could not be listed and marked";
+        if (!ListAndMark(&fixture, drive, test.listed, named))
+            return "the place could not be listed: " + (listedPlace ? PrintablePath(HostPathBelow(listedPlace, drive)) : std::string("none")) +
+                   " is";
+        if (fixture.marks.size() != test.marked.size())
+            return "the entries could not be marked: " + std::to_string(fixture.marks.size()) + " are";
         return FollowScript(&fixture, test.change, "the change");
     });
     EXPECT_EQ(difference, "") << ModeName(mode) << "\n" << PrintableScript(fixture.scripts);
