@@ -15,7 +15,9 @@ ModalAnswers::ModalAnswers(std::function<void(QWidget*)> answer)
     timer_->setInterval(5);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (pending_ || !modal || !modal->isVisible()) return;
+        // A window answered once stays up while the work its button started
+        // runs (and opens the next one): it is answered once.
+        if (pending_ || !modal || !modal->isVisible() || modal == answered_) return;
         // The answer runs outside this timer's own event: an answer may open
         // the next modal window (a message during the work a button starts),
         // and a timer is never delivered again while its event runs.
@@ -25,7 +27,8 @@ ModalAnswers::ModalAnswers(std::function<void(QWidget*)> answer)
             timer_.get(),
             [this, target] {
                 pending_ = false;
-                if (!target || !target->isVisible()) return;
+                if (!target || !target->isVisible() || target == answered_) return;
+                answered_ = target;
                 QString what = target->windowTitle();
                 if (auto* box = qobject_cast<QMessageBox*>(target.data())) what += QStringLiteral(" | ") + box->text();
                 seen.push_back(what);

@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <QStringList>
 
 class QTimer;
@@ -25,6 +27,7 @@ private:
     std::unique_ptr<QTimer> timer_;
     std::function<void(QWidget*)> answer_;
     bool pending_ = false;
+    QPointer<QWidget> answered_;
 };
 
 // Clicks a message box's standard button (QMessageBox::Ok, Yes, No...), or a
