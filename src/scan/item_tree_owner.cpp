@@ -13,6 +13,7 @@
 #include "deletion/marks.h"
 #include "model/path_list.h"
 #include "platform/command_actions.h"
+#include "platform/storage_device.h"
 #include "scan/change_follow.h"
 #include "scan/folder_rescan.h"
 #include "scan/scan_feed.h"
@@ -207,10 +208,12 @@ bool HoldsUnreadable(const ItemNode* folder) {
 // the drive's other links of each take its sizes and time (a write through
 // one link changes them all), and where the walk met more links than the
 // drive knows of, the drive's records of that identity (counted as files of
-// one link until the file gained links) become its links. Returns whether
-// any record changed.
-bool FollowLinkedFiles(ItemNode* drive, const std::vector<HardLink>& walked, std::vector<HardLink>* driveLinks) {
-    if (walked.empty()) return false;
+// one link until the file gained links) become its links. A file that lost
+// a link the walk replaced (gone) may have been written through it first:
+// its other links read their facts again. Returns whether any record changed.
+bool FollowLinkedFiles(ItemNode* drive, const std::vector<HardLink>& walked, const std::unordered_set<uint64_t>& gone,
+                       std::vector<HardLink>* driveLinks) {
+    if (walked.empty() && gone.empty()) return false;
     std::unordered_map<uint64_t, const HardLink*> fresh;
     std::unordered_map<uint64_t, uint32_t> met;
     std::unordered_set<const ItemNode*> counted;
@@ -229,10 +232,29 @@ bool FollowLinkedFiles(ItemNode* drive, const std::vector<HardLink>& walked, std
         changed = true;
     };
     std::unordered_set<uint64_t> known;
+    std::unordered_map<uint64_t, ItemNode> reread;
     for (HardLink& link : *driveLinks) {
         counted.insert(link.item);
         auto found = fresh.find(link.fileId);
-        if (found == fresh.end() || found->second->volumeId != link.volumeId) continue;
+        if (found == fresh.end() || found->second->volumeId != link.volumeId) {
+            if (!gone.count(link.fileId)) continue;
+            // The first of them read again stands for the file.
+            auto read = reread.find(link.fileId);
+            if (read == reread.end()) {
+                char16_t path[PATH_CHARS];
+                FolderEntry facts{};
+                if (!ItemPath(path, PATH_CHARS, link.item) || !Device()->ReadEntryFactsAt(path, &facts) ||
+                    facts.fileId != link.fileId)
+                    continue;
+                ItemNode now{};
+                now.ownSize = facts.size;
+                now.diskSize = facts.diskSize;
+                now.modified = facts.modified;
+                read = reread.emplace(link.fileId, now).first;
+            }
+            follow(link.item, &read->second);
+            continue;
+        }
         known.insert(link.fileId);
         follow(link.item, found->second->item);
         link.links = found->second->links;
@@ -340,13 +362,16 @@ void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<Har
     // and the walk's own; the first link of each file a walk of the drive
     // meets counts its blocks again.
     std::vector<HardLink> driveLinks;
+    std::unordered_set<uint64_t> goneLinks;
     bool linksMoved = !links.empty();
     if (const std::vector<HardLink>* kept = drive ? KeptHardLinks(drive) : nullptr) {
         for (const HardLink& link : *kept) {
-            if (InOldBlocks(link.item, folder, oldItems, oldCount))
+            if (InOldBlocks(link.item, folder, oldItems, oldCount)) {
                 linksMoved = true;
-            else
+                goneLinks.insert(link.fileId);
+            } else {
                 driveLinks.push_back(link);
+            }
         }
     }
 
@@ -368,7 +393,7 @@ void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<Har
     fresh->childCount = 0;
     FreeItemArray(oldItems, oldCount);
 
-    if (drive && FollowLinkedFiles(drive, links, &driveLinks)) linksMoved = true;
+    if (drive && FollowLinkedFiles(drive, links, goneLinks, &driveLinks)) linksMoved = true;
     for (const HardLink& link : links) driveLinks.push_back(link);
     if (linksMoved) {
         for (const HardLink& link : driveLinks) link.item->flags &= ~ITEM_LINK_REPEAT;

@@ -496,6 +496,8 @@ const FollowCase FOLLOW_CASES[] = {
     {"NewFolderFilledLater", "mkdir a", "", {}, "mkdir a/new && sleep 1 && head -c 5000 /dev/urandom > a/new/x"},
     {"HardLinkWrittenThroughAnother", "mkdir a b && head -c 8000 /dev/urandom > a/f && ln a/f b/g", "", {},
      "head -c 50000 /dev/urandom >> b/g"},
+    {"LinkWrittenThenReplaced", "mkdir a && head -c 8000 /dev/urandom > f && ln f a/g", "", {},
+     "head -c 50000 /dev/urandom >> a/g && rm a/g && echo new > a/g"},
     {"SecondLinkInAnotherFolder", "mkdir a b && head -c 8000 /dev/urandom > a/f", "", {}, "ln a/f b/g"},
     {"FolderMountedInsideItself", "mkdir -p a/x && echo y > a/y", "", {},
      "mkdir a/x/again && mount --bind a a/x/again && : > a/x/.noted && rm a/x/.noted", true},
