@@ -31,7 +31,9 @@ std::set<std::string> Changed(ChangeWatch& watch) {
     for (;;) {
         for (const std::string& path : watch.TakeChanged()) all.insert(path);
         if (watch.Quiet() || std::chrono::steady_clock::now() > deadline) return all;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The watch's own word that it has handed out everything is what is
+        // waited on; meanwhile its thread gets the processor.
+        std::this_thread::yield();
     }
 }
 
