@@ -568,7 +568,8 @@ void ScanEngine::ListTask(const Task& task) {
         // Before the top's subfolders are handed on: every later listing
         // reads what this one wrote.
         if (folder == top) {
-            if (opened && !device->ReadFolderIdentity(handle, &topVolumeId, &topFolderId)) topFolderId = 0;
+            uint64_t volumeId = 0;
+            if (opened && !device->ReadFolderIdentity(handle, &volumeId, &topFolderId)) topFolderId = 0;
             if (checkAboveTop) ReadAboveTop();
         }
     }

@@ -206,7 +206,6 @@ private:
     // The identities (volume, id) of the folders above the top, read on the
     // thread that lists the top before any of its subfolders is listed.
     std::vector<std::pair<uint64_t, uint64_t>> aboveTop;
-    uint64_t topVolumeId = 0;
     uint64_t topFolderId = 0;
     void ReadAboveTop();
     FolderOpened folderOpened;

@@ -1,6 +1,7 @@
 #include "scan/item_tree_owner.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -329,7 +330,7 @@ void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<Har
     // The marks, the focused entry and the folders down to the listed place
     // live on records that go: each comes back only on the same object.
     std::vector<KeptRecord> placeChain, keptMarks;
-    std::vector<KeptRecord> focusedEntry;
+    std::optional<KeptRecord> focusedEntry;
     if (listedBelow) {
         DiscardKeptPlace();
         for (const ItemNode* at = listedPlace; at && at != folder; at = at->parent) placeChain.push_back(Keep(at));
@@ -338,7 +339,7 @@ void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<Har
             if ((entry->flags & ITEM_MARKED) && !(entry->flags & ITEM_REMOVED)) keptMarks.push_back(Keep(entry));
         }
         if (const ListRow* row = FocusedListRow(); row && row->item && row->item->parent == listedPlace)
-            focusedEntry.push_back(Keep(row->item));
+            focusedEntry = Keep(row->item);
         markedCount = 0;
         EnableCommand(CMD_EXPUNGE, false);
     }
@@ -447,7 +448,7 @@ void ReplaceFolderItems(ItemNode* folder, ItemNode* fresh, const std::vector<Har
                 at = next;
             }
             if (k == 0) survivor = at;
-            if (k != 0 || (!focusedEntry.empty() && !FindSame(at, focusedEntry.front()))) {
+            if (k != 0 || (focusedEntry && !FindSame(at, *focusedEntry))) {
                 FreePathList(place);
                 // Listed with no entry focused.
                 PathList* none = NewPathNode(u"");
