@@ -19,6 +19,7 @@
 #include "platform/host_place.h"
 #include "platform/input_spool.h"
 #include "resources/version.h"
+#include "shell/command_report.h"
 #include "shell/scan_compare_command.h"
 #include "shell/scan_export.h"
 #include "scan/exclusions.h"
@@ -48,10 +49,7 @@ std::string HostBytes(const QString& text) {
 
 void Print(FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
-int Refuse(const std::string& message) {
-    Print(stderr, std::string(PROGRAM_NAME) + ": " + message + "\n");
-    return COMMAND_LINE_BAD;
-}
+int Refuse(const std::string& message) { return ReportCommandProblem(message, COMMAND_LINE_BAD); }
 
 // The message for a folder that cannot be opened, after "volumetra: FOLDER: ".
 std::string FolderProblem(HostPlaceStatus status, int error, const std::string& root) {
@@ -137,8 +135,9 @@ int ReadCommandLine(int argc, char** argv, PathList** startPlace, std::vector<st
         QStringLiteral("[folder]"));
 
     if (!parser.parse(arguments)) {
-        return Refuse(parser.errorText().toStdString() + "\nTry '" + PROGRAM_NAME +
-                      " --help' for more information.");
+        Refuse(parser.errorText().toStdString());
+        Print(stderr, std::string("Try '") + PROGRAM_NAME + " --help' for more information.\n");
+        return COMMAND_LINE_BAD;
     }
     if (parser.isSet(help)) {
         // Without an application object the parser cannot name the program.

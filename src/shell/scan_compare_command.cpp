@@ -9,15 +9,14 @@
 #include "model/item_tree.h"
 #include "model/scan_compare.h"
 #include "model/scan_file.h"
+#include "model/terminal_text.h"
+#include "shell/command_report.h"
 
 namespace {
 
 constexpr int COMPARE_HEAP_PAD = 64 << 20;
 
-int Refuse(const std::string& message) {
-    std::fprintf(stderr, "volumetra: %s\n", message.c_str());
-    return COMPARE_FAILED;
-}
+int Refuse(const std::string& message) { return ReportCommandProblem(message, COMPARE_FAILED); }
 
 std::string Grouped(uint64_t value) {
     std::string digits = std::to_string(value);
@@ -33,28 +32,12 @@ std::string ChangeText(const SizeChange& change) {
     return (change.negative ? "-" : "+") + Grouped(change.magnitude);
 }
 
-// A path on one line: control characters and the backslash written as C
-// escapes ("\n", "\x01", "\\"), every other byte as it is.
-std::string OneLinePath(const std::string& path) {
-    static const char HEX[] = "0123456789abcdef";
-    std::string text;
-    for (char c : path) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\\') text += "\\\\";
-        else if (c == '\n') text += "\\n";
-        else if (c == '\t') text += "\\t";
-        else if (byte < 0x20 || byte == 0x7F) text += std::string("\\x") + HEX[byte >> 4] + HEX[byte & 0xF];
-        else text.push_back(c);
-    }
-    return text;
-}
-
 void PrintEntries(FILE* out, const char* heading, const std::vector<ScanChange>& entries) {
     std::fprintf(out, "%s\n", heading);
     if (entries.empty()) std::fputs("  (none)\n", out);
     for (const ScanChange& entry : entries) {
         std::string line = "  " + ChangeText(entry.change) + "  ";
-        line += OneLinePath(entry.path);
+        line += TerminalText(entry.path);
         if (entry.kind == CHANGE_NEW) line += "  (new)";
         if (entry.kind == CHANGE_GONE) line += "  (gone)";
         line.push_back('\n');
@@ -87,7 +70,8 @@ int RunScanCompare(const std::string& earlierFile, const std::string& laterFile,
     } else {
         ScanComparison comparison;
         CompareScans(earlier.root, later.root, top, earlier.rootPath, later.rootPath, &comparison);
-        std::string heading = "Grew most (" + earlier.rootPath + " -> " + later.rootPath + "):";
+        std::string heading =
+            "Grew most (" + TerminalText(earlier.rootPath) + " -> " + TerminalText(later.rootPath) + "):";
         PrintEntries(out, heading.c_str(), comparison.grown);
         PrintEntries(out, "Shrank most:", comparison.shrunk);
         std::string totals = "Total: " + Grouped(comparison.totalBefore) + " -> " + Grouped(comparison.totalAfter) +

@@ -18,6 +18,8 @@
 #include "model/path_list.h"
 #include "model/scan_engine.h"
 #include "model/scan_file.h"
+#include "model/terminal_text.h"
+#include "shell/command_report.h"
 #include "platform/host_device.h"
 #include "resources/version.h"
 
@@ -26,10 +28,7 @@ namespace {
 // How often the progress line is drawn.
 constexpr auto SCAN_EXPORT_PROGRESS_PERIOD = std::chrono::milliseconds(250);
 
-int Refuse(const std::string& message) {
-    std::fprintf(stderr, "volumetra: %s\n", message.c_str());
-    return SCAN_EXPORT_FAILED;
-}
+int Refuse(const std::string& message) { return ReportCommandProblem(message, SCAN_EXPORT_FAILED); }
 
 // A byte count the way a progress line shows it: three figures and a unit.
 std::string ShortBytes(uint64_t bytes) {
@@ -58,12 +57,17 @@ struct ExportProgress {
         for (const ScanLevel& level : levels) entries += level.count;
         std::string line = std::to_string(entries) + " entries, " + ShortBytes(engine->SeenDiskBytes()) + "  ";
         const ItemNode* folder = engine->NewestFolder();
-        std::string path = folder ? HostPathBelow(folder, top, topPath) : topPath;
+        std::string path = TerminalText(folder ? HostPathBelow(folder, top, topPath) : topPath);
         struct winsize size {};
         size_t width = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
         // The end of a long path tells most; the line never wraps.
         size_t room = width > line.size() + 4 ? width - line.size() - 1 : 0;
-        if (path.size() > room) path = room > 3 ? "..." + path.substr(path.size() - (room - 3)) : "";
+        if (path.size() > room) {
+            size_t from = path.size() - (room > 3 ? room - 3 : 0);
+            // Never from the middle of a character.
+            while (from < path.size() && (static_cast<unsigned char>(path[from]) & 0xC0) == 0x80) ++from;
+            path = room > 3 ? "..." + path.substr(from) : "";
+        }
         line += path;
         std::fprintf(stderr, "\r\033[K%s", line.c_str());
         std::fflush(stderr);
@@ -132,8 +136,8 @@ void ReportUnreadable(const ItemNode* top, const std::string& topPath) {
         for (uint32_t i = folder->childCount; i-- > 0;) {
             const ItemNode* item = &folder->children[i];
             if (item->flags & ITEM_UNREADABLE)
-                std::fprintf(stderr, "volumetra: %s: %s\n", HostPathBelow(item, top, topPath).c_str(),
-                             std::strerror(static_cast<int>(item->readError)));
+                ReportCommandProblem(HostPathBelow(item, top, topPath) + ": " +
+                                         std::strerror(static_cast<int>(item->readError)), 0);
             if (item->children) folders.push_back(item);
         }
     }
@@ -188,7 +192,7 @@ int RunScanExport(const std::string& fileName, const std::string& folder,
                 engine.WaitUntilEnded();
                 engine.Finish();
                 if (top->flags & ITEM_UNREADABLE)
-                    std::fprintf(stderr, "volumetra: %s: %s\n", resolved, std::strerror(int(top->readError)));
+                    ReportCommandProblem(std::string(resolved) + ": " + std::strerror(int(top->readError)), 0);
                 ReportUnreadable(top, resolved);
                 ScanFileSource source;
                 source.top = top;

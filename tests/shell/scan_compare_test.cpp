@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "model/terminal_text.h"
 #include "program_environment.h"
 #include "support/compare_fixture.h"
 #include "support/host_files.h"
@@ -116,14 +117,14 @@ TEST_F(ScanCompareProcess, TellsTheChangesAndTotalsOfTwoExports) {
     EXPECT_EQ(entries[COMPARE_RENAMED_TO].substr(entries[COMPARE_RENAMED_TO].size() - 5), "(new)");
     EXPECT_EQ(entries[COMPARE_RENAMED_FROM].substr(entries[COMPARE_RENAMED_FROM].size() - 6), "(gone)");
     EXPECT_EQ(entries[COMPARE_REMOVED].substr(entries[COMPARE_REMOVED].size() - 6), "(gone)");
-    EXPECT_EQ(entries.count("docs/" + CompareOddName()), 1u);
+    EXPECT_EQ(entries.count("docs/" + TerminalText(CompareOddName())), 1u);
     EXPECT_EQ(entries.count(COMPARE_LINK), 1u);
     EXPECT_EQ(entries.count(COMPARE_GROWN), 1u);
     // Nothing else; the fixture's older pair of links (one in docs, one in
     // the renamed folder) counts at the link met first, which the rename may
     // move to docs.
     for (const auto& entry : entries) {
-        const std::set<std::string> told = {"docs", "docs/deep", COMPARE_GROWN, "docs/" + CompareOddName(),
+        const std::set<std::string> told = {"docs", "docs/deep", COMPARE_GROWN, "docs/" + TerminalText(CompareOddName()),
                                             COMPARE_REMOVED, COMPARE_ADDED, COMPARE_RENAMED_FROM,
                                             COMPARE_RENAMED_TO, COMPARE_LINK, COMPARE_LINKED, "docs/same-as-one"};
         EXPECT_TRUE(told.count(entry.first)) << entry.first;
