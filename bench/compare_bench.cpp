@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     if (!ExportScanFile(plain, source, &error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     const double plainSeconds = Since(start);
     start = std::chrono::steady_clock::now();
-    if (!ExportCompressedScanFile(kept, source, &error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    if (!ExportScanFile(kept, source, &error, SCANFILE_ZSTD)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     const double keepSeconds = Since(start);
 
     const long beforeRead = StatusKilobytes("VmRSS:");

@@ -42,6 +42,22 @@ bool MakeFolders(const std::string& folder, std::string* error) {
     return true;
 }
 
+// Takes from one of the program's own folders what others may do in it:
+// one made by an older version, or by hand, may be open to all.
+bool TightenFolder(const std::string& folder, std::string* error) {
+    struct stat facts;
+    if (lstat(folder.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode)) {
+        *error = folder + ": " + ErrorText(errno ? errno : ENOTDIR);
+        return false;
+    }
+    if ((facts.st_mode & 077) == 0 || facts.st_uid != geteuid()) return true;
+    if (chmod(folder.c_str(), facts.st_mode & 07700) != 0) {
+        *error = folder + ": " + ErrorText(errno);
+        return false;
+    }
+    return true;
+}
+
 // The entries of a folder but "." and ".."; none when it cannot be read.
 std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
@@ -148,7 +164,11 @@ bool KeepScan(const KeptScans& kept, const std::string& drivePath, const ScanFil
         return false;
     }
     const std::string folder = kept.folder + "/" + KeptDriveFolderName(drivePath);
-    if (!MakeFolders(folder, error)) return false;
+    // The program's state folder, the kept scans' and the drive's.
+    const std::string state = kept.folder.substr(0, kept.folder.rfind('/'));
+    if (!MakeFolders(folder, error) || !TightenFolder(state, error) || !TightenFolder(kept.folder, error) ||
+        !TightenFolder(folder, error))
+        return false;
     // A scan of the same second as one kept already gets the next number.
     std::string fileName;
     for (uint32_t sequence = 0;; ++sequence) {
@@ -156,7 +176,7 @@ bool KeepScan(const KeptScans& kept, const std::string& drivePath, const ScanFil
         struct stat facts;
         if (lstat(fileName.c_str(), &facts) != 0) break;
     }
-    if (!ExportCompressedScanFile(fileName, source, error)) return false;
+    if (!ExportScanFile(fileName, source, error, SCANFILE_ZSTD)) return false;
     *keptFile = fileName;
     PruneKeptScans(kept);
     return true;

@@ -872,7 +872,7 @@ bool ScanEngine::ApplyExcludes(ItemNode* folder, FolderHandle handle, FolderList
             if (i > 0) folderPath.push_back('/');
         }
     }
-    if (!excludes->ScopeFor(depth, folderPath, &scope)) return false;
+    if (!excludes->ScopeFor(depth, folderPath, &scope, excludeBasePath)) return false;
     for (FolderEntry& entry : listing->entries) {
         if (entry.attributes == FILE_ATTR_INVALID || (entry.attributes & FILE_ATTR_VOLUME)) continue;
         const char* entryName = hostName(entry);

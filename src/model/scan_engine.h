@@ -95,6 +95,11 @@ public:
     // one of its folders must leave out what the drive's walk left out. The
     // top (the default) when none.
     void SetExcludeBase(const ItemNode* base) { excludeBase = base; }
+    // The host path of that base (or of the top), host bytes: a pattern with
+    // a "/" is tried on the tails of an entry's whole path, as du and ncdu
+    // try them, so the folders above the base count too. Empty: the path
+    // below the base alone.
+    void SetExcludeBasePath(const std::string& hostPath) { excludeBasePath = hostPath; }
     // Which subfolders the walk enters, asked on the listing threads for
     // each subfolder of a folder listed; one refused is left as listed,
     // neither entered nor scanned, for the caller to fill in from what it
@@ -201,6 +206,7 @@ private:
     StorageDevice* device;
     const ScanExcludes* excludes = nullptr;
     const ItemNode* excludeBase = nullptr;
+    std::string excludeBasePath;
     EnterFilter enterFilter;
     bool checkAboveTop = false;
     // The identities (volume, id) of the folders above the top, read on the

@@ -72,12 +72,9 @@ bool MatchesExcludeGlob(const ExcludeGlob& glob, const char* name, size_t length
 void ScanExcludes::AddPattern(const std::string& given) {
     std::string pattern = given;
     while (!pattern.empty() && (pattern.back() == '\n' || pattern.back() == '\r')) pattern.pop_back();
-    // The path below the scanned folder has no leading "/".
-    if (pattern.size() > 1 && pattern[0] == '/') pattern.erase(0, 1);
     if (pattern.empty()) return;
     patterns.push_back(pattern);
-    const size_t lastSlash = pattern.rfind('/');
-    if (lastSlash == std::string::npos) {
+    if (pattern.find('/') == std::string::npos) {
         ExcludeGlob glob = ClassifyExcludeGlob(pattern);
         if (glob.kind == EXCLUDE_LITERAL) {
             literalLengths |= uint64_t(1) << std::min<size_t>(pattern.size(), 63);
@@ -87,17 +84,19 @@ void ScanExcludes::AddPattern(const std::string& given) {
         }
         return;
     }
-    PathPattern path;
-    path.pattern = pattern;
-    // A bracket may hold a "/" and an escape may hide one: such a pattern
-    // does not split at its slashes.
-    path.whole = pattern.find_first_of("[\\") != std::string::npos;
-    if (!path.whole) {
-        path.folderPart = pattern.substr(0, lastSlash);
-        path.last = ClassifyExcludeGlob(pattern.substr(lastSlash + 1));
-        for (char c : pattern) path.depth += c == '/';
+    ExcludePathPattern path;
+    path.anchored = pattern[0] == '/';
+    path.pattern = pattern.substr(path.anchored ? 1 : 0);
+    // "/" alone names the scanned folder, which is never left out.
+    if (path.pattern.empty()) return;
+    const ExcludeGlob literal = ClassifyExcludeGlob(path.pattern);
+    if (literal.kind == EXCLUDE_LITERAL) {
+        path.head = path.pattern;
+        path.tail = path.pattern;
+    } else {
+        path.head = literal.kind == EXCLUDE_MIDDLE ? std::string() : literal.head;
+        path.tail = literal.tail;
     }
-    anyWholePath = anyWholePath || path.whole;
     pathPatterns.push_back(std::move(path));
 }
 
@@ -122,35 +121,24 @@ void ScanExcludes::Clear() {
     literalLengths = 0;
     nameGlobs.clear();
     pathPatterns.clear();
-    anyWholePath = false;
     caches = false;
 }
 
-bool ScanExcludes::NeedsFolderPath(size_t depth) const {
-    if (anyWholePath) return true;
-    for (const PathPattern& path : pathPatterns) {
-        if (path.depth == depth) return true;
-    }
-    return false;
-}
+bool ScanExcludes::NeedsFolderPath(size_t) const { return !pathPatterns.empty(); }
 
-bool ScanExcludes::ScopeFor(size_t depth, const std::string& folderPath, ExcludeScope* scope) const {
-    scope->names.clear();
+bool ScanExcludes::ScopeFor(size_t, const std::string& folderPath, ExcludeScope* scope,
+                            const std::string& basePath) const {
     scope->paths.clear();
-    for (const PathPattern& path : pathPatterns) {
-        // As a shell takes a path: "*" and "?" never match a "/", so the
-        // folder part matches the folder's path as a whole.
-        if (path.whole)
-            scope->paths.push_back(&path.pattern);
-        else if (path.depth == depth && fnmatch(path.folderPart.c_str(), folderPath.c_str(), FNM_PATHNAME) == 0)
-            scope->names.push_back(&path.last);
-    }
+    for (const ExcludePathPattern& path : pathPatterns) scope->paths.push_back(&path);
     if (!scope->paths.empty()) {
-        scope->path = folderPath;
+        scope->path = basePath;
+        if (!scope->path.empty() && scope->path.back() != '/') scope->path.push_back('/');
+        scope->belowStart = scope->path.size();
+        scope->path += folderPath;
         if (!folderPath.empty()) scope->path.push_back('/');
         scope->folderLength = scope->path.size();
     }
-    return !literalNames.empty() || !nameGlobs.empty() || !scope->names.empty() || !scope->paths.empty();
+    return !literalNames.empty() || !nameGlobs.empty() || !scope->paths.empty();
 }
 
 bool ScanExcludes::Excludes(const char* name, size_t length, ExcludeScope* scope) const {
@@ -160,26 +148,37 @@ bool ScanExcludes::Excludes(const char* name, size_t length, ExcludeScope* scope
     for (const ExcludeGlob& glob : nameGlobs) {
         if (MatchesExcludeGlob(glob, name, length)) return true;
     }
-    for (const ExcludeGlob* glob : scope->names) {
-        if (MatchesExcludeGlob(*glob, name, length)) return true;
-    }
     if (scope->paths.empty()) return false;
     scope->path.resize(scope->folderLength);
     scope->path.append(name, length);
-    for (const std::string* pattern : scope->paths) {
-        if (fnmatch(pattern->c_str(), scope->path.c_str(), FNM_PATHNAME) == 0) return true;
+    const std::string_view path = scope->path;
+    for (const ExcludePathPattern* pattern : scope->paths) {
+        if (path.size() < pattern->tail.size() ||
+            path.compare(path.size() - pattern->tail.size(), pattern->tail.size(), pattern->tail) != 0)
+            continue;
+        // The tails of the path that begin at a name, as du tries them: the
+        // whole path, then what follows each "/"; an anchored pattern, the
+        // path below the scanned folder alone.
+        for (size_t start = pattern->anchored ? scope->belowStart : 0;;) {
+            if (path.compare(start, pattern->head.size(), pattern->head) == 0 &&
+                fnmatch(pattern->pattern.c_str(), scope->path.c_str() + start, 0) == 0)
+                return true;
+            const size_t slash = pattern->anchored ? std::string_view::npos : path.find('/', start);
+            if (slash == std::string_view::npos) break;
+            start = slash + 1;
+        }
     }
     return false;
 }
 
-bool ScanExcludes::ExcludesPath(const std::string& pathBelow) const {
+bool ScanExcludes::ExcludesPath(const std::string& pathBelow, const std::string& basePath) const {
     const size_t lastSlash = pathBelow.rfind('/');
     const std::string folderPath = lastSlash == std::string::npos ? std::string() : pathBelow.substr(0, lastSlash);
     const std::string name = pathBelow.substr(lastSlash == std::string::npos ? 0 : lastSlash + 1);
     size_t depth = 0;
     for (char c : pathBelow) depth += c == '/';
     ExcludeScope scope;
-    return ScopeFor(depth, folderPath, &scope) && Excludes(name.c_str(), name.size(), &scope);
+    return ScopeFor(depth, folderPath, &scope, basePath) && Excludes(name.c_str(), name.size(), &scope);
 }
 
 bool IsCacheTag(const char* bytes, size_t length) {

@@ -1,16 +1,19 @@
-// What a scan leaves out, as the terminal peers take it: shell globs matched
-// against an entry's name, or against its path below the scanned folder
-// when they hold a "/", and folders marked as caches by a valid
-// CACHEDIR.TAG. Left-out entries are listed but not counted or entered; the
-// scanned folder itself is never left out.
+// What a scan leaves out, as du and ncdu take it: shell globs matched
+// against an entry's name, or, when they hold a "/", against its whole host
+// path and every tail of it that begins at a name ("/s/a/b", "s/a/b",
+// "a/b", "b" for the entry a/b of the scanned folder /s), with "*" and "?"
+// matching a "/" as well (fnmatch without FNM_PATHNAME, as du and ncdu call
+// it); a leading "/" anchors a pattern at the scanned folder, so it is tried
+// against the path below it only ("a/b").
+// Folders marked as caches by a valid CACHEDIR.TAG go too. Left-out entries
+// are listed but not counted or entered; the scanned folder itself is never
+// left out.
 //
-// A walk asks for every entry, so the patterns are sorted once into the
+// A walk asks for every entry, so the name patterns are sorted once into the
 // cheapest test that decides each exactly as fnmatch would: literal names in
 // a hash set, "head*tail" and "*middle*" by comparing bytes, fnmatch only for
-// the rest. A path pattern of k slashes can only match entries of folders k
-// deep (a "*", "?" or bracket never matches a "/"), so it is tried once per
-// such folder against the folder's path and then acts as a name pattern on
-// that folder's entries.
+// the rest. A path pattern is tried only where the path ends with its
+// literal tail, and only at the names that begin with its literal head.
 #pragma once
 
 #include <cstddef>
@@ -47,19 +50,28 @@ ExcludeGlob ClassifyExcludeGlob(const std::string& glob);
 // glob, as fnmatch(glob.glob, name, 0) says.
 bool MatchesExcludeGlob(const ExcludeGlob& glob, const char* name, size_t length);
 
+// A pattern holding a "/".
+struct ExcludePathPattern {
+    std::string pattern;   // as fnmatch takes it, without the anchoring "/"
+    bool anchored = false;  // given with a leading "/": against the whole path below the scanned folder only
+    std::string head;      // bytes every matching tail of a path begins with
+    std::string tail;      // bytes every matching path ends with
+};
+
 // The path patterns that can match the entries of one folder, readied once
 // for the folder by ScanExcludes::ScopeFor and reused from folder to folder.
 struct ExcludeScope {
-    std::vector<const ExcludeGlob*> names;  // last parts of path patterns whose folder part this folder matched
-    std::vector<const std::string*> paths;  // path patterns tried against each entry's whole path
-    std::string path;                       // for those: the folder's path below the scanned folder, then the entry's
-    size_t folderLength = 0;                // the folder's part of path, with its "/"
+    std::vector<const ExcludePathPattern*> paths;  // path patterns tried against each entry's path
+    std::string path;         // for those: the folder's whole path, then the entry's
+    size_t folderLength = 0;  // the folder's part of path, with its "/"
+    size_t belowStart = 0;    // where the path below the scanned folder begins in path
 };
 
 class ScanExcludes {
 public:
     // A pattern in host bytes; an empty one is ignored, a leading "/" is the
-    // scanned folder.
+    // scanned folder (a "/" alone, the scanned folder itself, leaves out
+    // nothing).
     void AddPattern(const std::string& pattern);
     // Adds the patterns of a file, one a line (blank lines ignored). False,
     // with *error the system's reason, when it cannot be read.
@@ -77,25 +89,20 @@ public:
     bool NeedsFolderPath(size_t depth) const;
     // Readies scope for the entries of a folder depth components below the
     // scanned folder; folderPath is its path below it in host bytes ("a/b",
-    // "" for the scanned folder), needed only where NeedsFolderPath says.
-    // False when no pattern can match any entry of the folder.
-    bool ScopeFor(size_t depth, const std::string& folderPath, ExcludeScope* scope) const;
+    // "" for the scanned folder), needed only where NeedsFolderPath says;
+    // basePath the scanned folder's own host path ("" where unknown: the
+    // tails above it are not tried). False when no pattern can match any
+    // entry of the folder.
+    bool ScopeFor(size_t depth, const std::string& folderPath, ExcludeScope* scope,
+                  const std::string& basePath = std::string()) const;
     // Whether the entry name (host bytes, length of them, NUL-terminated) of
     // the folder scope was readied for is left out.
     bool Excludes(const char* name, size_t length, ExcludeScope* scope) const;
     // The same for one entry by its path below the scanned folder
-    // ("a/b/name").
-    bool ExcludesPath(const std::string& pathBelow) const;
+    // ("a/b/name"), that folder's host path basePath.
+    bool ExcludesPath(const std::string& pathBelow, const std::string& basePath = std::string()) const;
 
 private:
-    // A pattern holding a "/".
-    struct PathPattern {
-        std::string pattern;     // whole, as fnmatch takes it with FNM_PATHNAME
-        std::string folderPart;  // all but its last component
-        ExcludeGlob last;        // its last component, against names
-        size_t depth = 0;        // its slashes: the depth of the folders whose entries it can match
-        bool whole = false;      // holds a bracket or an escape: tried against whole paths at every depth
-    };
     struct NameHash {
         using is_transparent = void;
         size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
@@ -105,8 +112,7 @@ private:
     std::unordered_set<std::string, NameHash, std::equal_to<>> literalNames;
     uint64_t literalLengths = 0;  // bit min(length, 63) set for each literal name's length
     std::vector<ExcludeGlob> nameGlobs;
-    std::vector<PathPattern> pathPatterns;
-    bool anyWholePath = false;
+    std::vector<ExcludePathPattern> pathPatterns;
     bool caches = false;
 };
 

@@ -19,6 +19,7 @@
 #include <rapidjson/writer.h>
 
 #include "model/text.h"
+#include "model/zstd_stream.h"
 #include "platform/host_names.h"
 
 namespace {
@@ -85,14 +86,19 @@ struct ScanFileWriting {
     void Info(const ItemNode* item, const std::string& bytes, bool isTop) {
         writer->StartObject();
         Name(bytes);
-        bool ownSizes = !(isTop && (item->flags & ITEM_DRIVE));
-        if (ownSizes && item->ownSize) {
-            writer->Key("asize");
-            writer->Uint64(item->ownSize);
+        uint64_t ownSize = item->ownSize;
+        uint64_t diskSize = item->diskSize;
+        if (isTop && (item->flags & ITEM_DRIVE)) {
+            ownSize = source->hasTopFolderSizes ? source->topFolderSize : 0;
+            diskSize = source->hasTopFolderSizes ? source->topFolderDiskSize : 0;
         }
-        if (ownSizes && item->diskSize) {
+        if (ownSize) {
+            writer->Key("asize");
+            writer->Uint64(ownSize);
+        }
+        if (diskSize) {
             writer->Key("dsize");
-            writer->Uint64(item->diskSize);
+            writer->Uint64(diskSize);
         }
         if (isTop && source->hasVolumeId) {
             writer->Key("dev");
@@ -221,24 +227,6 @@ bool WriteScanFile(FILE* file, const ScanFileSource& source, std::string* error)
 
 namespace {
 
-// Where a shell's redirection would write: the name itself, or what the
-// symbolic links it is (and their targets) point to, so that the target is
-// replaced and the link stays a link.
-std::string OutputTarget(const std::string& fileName) {
-    std::string name = fileName;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat facts;
-        if (lstat(name.c_str(), &facts) != 0 || !S_ISLNK(facts.st_mode)) return name;
-        std::vector<char> target(PATH_MAX + 1);
-        ssize_t length = readlink(name.c_str(), target.data(), PATH_MAX);
-        if (length <= 0) return name;
-        std::string points(target.data(), static_cast<size_t>(length));
-        size_t slash = name.rfind('/');
-        name = points[0] == '/' || slash == std::string::npos ? points : name.substr(0, slash + 1) + points;
-    }
-    return name;
-}
-
 // The folder that holds a file name, "." for a bare name.
 std::string FolderOf(const std::string& name) {
     size_t slash = name.rfind('/');
@@ -246,61 +234,114 @@ std::string FolderOf(const std::string& name) {
     return slash == 0 ? "/" : name.substr(0, slash);
 }
 
-// Makes an entry under a free name beside target with make (which fails
-// with EEXIST where the name is taken) and returns that name: short, so
-// that it fits wherever target's own name does. Empty, errno set, when
-// make fails otherwise.
-std::string MakeBeside(const std::string& target, const std::function<bool(const std::string&)>& make) {
+std::string LastComponent(const std::string& name) {
+    size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Makes an entry under a free name in folder with make (which fails with
+// EEXIST where the name is taken) and returns that name: short, so that it
+// fits wherever the target's own name does. Empty, errno set, when make
+// fails otherwise.
+std::string MakeBeside(const std::function<bool(const char*)>& make) {
     static std::atomic<unsigned> sequence{0};
-    std::string folder = FolderOf(target);
-    if (folder != "/") folder.push_back('/');
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[32];
         unsigned mixed = static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(time(nullptr)) ^
                          (++sequence * 40503u);
         std::snprintf(name, sizeof name, ".volumetra-%08x", mixed);
-        if (make(folder + name)) return folder + name;
+        if (make(name)) return name;
         if (errno != EEXIST) return std::string();
     }
     return std::string();
 }
 
-bool SyncFolder(const std::string& folder) {
-    int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    bool ok = fsync(descriptor) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
-    close(descriptor);
-    return ok;
+// Opens fileName, a symbolic link, for writing in place where it leads to a
+// device or a pipe (as /dev/stdout does); -1 with errno set otherwise. The
+// kernel follows the link, so its protection of shared folders holds; what
+// it leads to is looked at before it is opened for writing, and nothing is
+// created or truncated.
+int OpenLinkedStream(const std::string& fileName) {
+    int found = open(fileName.c_str(), O_PATH | O_CLOEXEC);
+    if (found < 0) {
+        // A link that leads nowhere would be followed to make a file.
+        if (errno == ENOENT) errno = ELOOP;
+        return -1;
+    }
+    struct stat facts;
+    if (fstat(found, &facts) != 0 || S_ISREG(facts.st_mode) || S_ISDIR(facts.st_mode)) {
+        close(found);
+        errno = ELOOP;
+        return -1;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", found);
+    int descriptor = open(self, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int number = errno;
+    close(found);
+    errno = number;
+    return descriptor;
+}
+
+// Wraps the output's raw file in what form asks for.
+bool OpenForm(ScanFileOutput* output, ScanFileForm form) {
+    output->file = form == SCANFILE_ZSTD ? OpenZstdOutput(output->raw, ZSTD_STREAM_LEVEL, false) : output->raw;
+    return output->file != nullptr;
 }
 
 }  // namespace
 
-bool BeginScanFile(const std::string& fileName, ScanFileOutput* output, std::string* error) {
+bool BeginScanFile(const std::string& fileName, ScanFileOutput* output, std::string* error, ScanFileForm form) {
     *output = ScanFileOutput{};
     output->fileName = fileName;
-    if (fileName == "-") {
-        output->file = stdout;
-        return true;
-    }
     auto fail = [&](int number) {
-        *error = fileName + ": " + ErrorText(number);
+        *error = fileName + ": " + (number == ELOOP ? std::string("is a symbolic link; name the file it leads to")
+                                                    : ErrorText(number));
+        if (output->raw && output->raw != stdout) std::fclose(output->raw);
+        output->raw = nullptr;
+        if (output->folder >= 0) {
+            if (!output->temporary.empty()) unlinkat(output->folder, output->temporary.c_str(), 0);
+            close(output->folder);
+        }
+        output->folder = -1;
         return false;
     };
-    output->target = OutputTarget(fileName);
-    // A file replaced keeps its mode and, where permitted, its owner: a
-    // private listing stays private.
+    if (fileName == "-") {
+        output->raw = stdout;
+        return OpenForm(output, form) || fail(ENOMEM);
+    }
     struct stat existing;
-    bool replaces = stat(output->target.c_str(), &existing) == 0;
+    const bool replaces = lstat(fileName.c_str(), &existing) == 0;
     if (replaces && S_ISDIR(existing.st_mode)) return fail(EISDIR);
-    // The new contents are written unnamed beside the target (so the rename
-    // stays on one file system and a scan of that folder never meets them),
-    // or under a short free name where the file system has no unnamed files.
-    std::string folder = FolderOf(output->target);
-    int descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (replaces && !S_ISREG(existing.st_mode)) {
+        // A device or a pipe takes the scan as it comes, as a redirection
+        // would write it; it cannot be replaced.
+        int descriptor = S_ISLNK(existing.st_mode)
+                             ? OpenLinkedStream(fileName)
+                             : open(fileName.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0) return fail(errno);
+        output->raw = fdopen(descriptor, "w");
+        if (!output->raw) {
+            int number = errno;
+            close(descriptor);
+            return fail(number);
+        }
+        return OpenForm(output, form) || fail(ENOMEM);
+    }
+    // The folder is held, so the file is named where it was made even if
+    // the path to it changes meanwhile.
+    output->folder = open(FolderOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (output->folder < 0) return fail(errno);
+    output->name = LastComponent(fileName);
+    // The new contents are written unnamed in the folder (so the rename stays
+    // on one file system and a scan of that folder never meets them), or
+    // under a short free name where the file system has no unnamed files.
+    int descriptor = openat(output->folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (descriptor < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
     if (descriptor < 0) {
-        output->temporary = MakeBeside(output->target, [&descriptor](const std::string& name) {
-            descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int folder = output->folder;
+        output->temporary = MakeBeside([&descriptor, folder](const char* name) {
+            descriptor = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             return descriptor >= 0;
         });
         if (output->temporary.empty()) return fail(errno);
@@ -311,51 +352,66 @@ bool BeginScanFile(const std::string& fileName, ScanFileOutput* output, std::str
             // editor's save leaves it.
         }
         fchmod(descriptor, existing.st_mode & 07777);
+    } else {
+        // Whatever the umask: a scan names every file it saw.
+        fchmod(descriptor, 0600);
     }
-    output->file = fdopen(descriptor, "w");
-    if (!output->file) {
+    output->raw = fdopen(descriptor, "w");
+    if (!output->raw) {
         int number = errno;
         close(descriptor);
-        if (!output->temporary.empty()) unlink(output->temporary.c_str());
         return fail(number);
     }
-    return true;
+    return OpenForm(output, form) || fail(ENOMEM);
 }
 
 bool EndScanFile(ScanFileOutput* output, bool keep, std::string* error) {
-    if (!output->file) return false;
-    if (output->target.empty()) {
-        output->file = nullptr;
-        return keep;
-    }
+    if (!output->raw) return false;
     auto fail = [&](int number) {
-        if (keep) *error = output->fileName + ": " + ErrorText(number);
+        if (keep) *error = output->fileName + ": " + ErrorText(number ? number : EIO);
         keep = false;
     };
+    // Closing the compressor ends the frame: only then is the file whole.
+    if (output->file && output->file != output->raw && std::fclose(output->file) != 0) fail(errno);
+    output->file = nullptr;
+    FILE* raw = output->raw;
+    output->raw = nullptr;
+    if (raw == stdout) {
+        if (keep && std::fflush(stdout) != 0) fail(errno);
+        return keep;
+    }
+    if (output->folder < 0) {
+        if (std::fclose(raw) != 0) fail(errno);
+        return keep;
+    }
     // On the disk before it takes the name: after a crash the name holds
     // the old file or the whole new one, never an empty one.
-    int descriptor = fileno(output->file);
-    if (keep && (std::fflush(output->file) != 0 || fsync(descriptor) != 0)) fail(errno);
+    int descriptor = fileno(raw);
+    if (keep && (std::fflush(raw) != 0 || fsync(descriptor) != 0)) fail(errno);
+    const int folder = output->folder;
     if (keep && output->temporary.empty()) {
         // The unnamed file gets a free name, then takes the target's.
         char self[64];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
-        output->temporary = MakeBeside(output->target, [&self](const std::string& name) {
-            return linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        output->temporary = MakeBeside([&self, folder](const char* name) {
+            return linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0;
         });
         if (output->temporary.empty()) fail(errno);
     }
-    if (std::fclose(output->file) != 0) fail(errno);
-    output->file = nullptr;
-    if (keep && std::rename(output->temporary.c_str(), output->target.c_str()) != 0) fail(errno);
-    if (keep && !SyncFolder(FolderOf(output->target))) fail(errno);
-    if (!keep && !output->temporary.empty()) unlink(output->temporary.c_str());
+    if (std::fclose(raw) != 0) fail(errno);
+    // rename replaces whatever holds the name, a link too, and follows none.
+    if (keep && renameat(folder, output->temporary.c_str(), folder, output->name.c_str()) != 0) fail(errno);
+    if (keep && fsync(folder) != 0 && errno != EINVAL) fail(errno);  // some file systems cannot sync a folder
+    if (!keep && !output->temporary.empty()) unlinkat(folder, output->temporary.c_str(), 0);
+    close(folder);
+    output->folder = -1;
     return keep;
 }
 
-bool ExportScanFile(const std::string& fileName, const ScanFileSource& source, std::string* error) {
+bool ExportScanFile(const std::string& fileName, const ScanFileSource& source, std::string* error,
+                    ScanFileForm form) {
     ScanFileOutput output;
-    if (!BeginScanFile(fileName, &output, error)) return false;
+    if (!BeginScanFile(fileName, &output, error, form)) return false;
     std::string writeError;
     bool written = WriteScanFile(output.file, source, &writeError);
     if (!written) *error = (fileName == "-" ? std::string("standard output") : fileName) + ": " + writeError;

@@ -46,6 +46,11 @@ struct ScanFileSource {
     // The root's device number, written as its dev when known.
     bool hasVolumeId = false;
     uint64_t volumeId = 0;
+    // A drive's record holds its volume's sizes, not the sizes of the folder
+    // at its top: those are written for the root when known.
+    bool hasTopFolderSizes = false;
+    uint64_t topFolderSize = 0;
+    uint64_t topFolderDiskSize = 0;
     std::string progver;            // the version written beside "volumetra"
     int64_t timestamp = 0;          // Unix seconds of the scan
 };
@@ -60,34 +65,41 @@ std::string HostPathBelow(const ItemNode* item, const ItemNode* top, const std::
 // *error set when a write fails.
 bool WriteScanFile(FILE* file, const ScanFileSource& source, std::string* error);
 
-// A scan file being written: the file, open unnamed (or under a short
-// temporary name) beside its target until EndScanFile; standard output for
-// "-". The target is fileName, or what fileName links to.
+// A scan file being written. A regular file is written unnamed (or under a
+// short temporary name) in the folder of fileName, held open, and takes
+// fileName in one rename at the end: the name is replaced, never followed,
+// so a symbolic link planted at it cannot redirect the write. Standard
+// output ("-"), a device or a pipe is written in place.
 struct ScanFileOutput {
-    FILE* file = nullptr;
+    FILE* file = nullptr;   // what the scan is written to: the compressor where compressed
+    FILE* raw = nullptr;    // the file itself
     std::string fileName;
-    std::string target;     // empty for standard output
-    std::string temporary;  // the temporary name, where the file has one
+    int folder = -1;        // fileName's folder; -1 when written in place
+    std::string name;       // fileName's last component in folder
+    std::string temporary;  // the temporary name in folder, where the file has one
 };
 
-// Opens the new file beside fileName's target, with the mode (and, where
-// permitted, the owner) of a file it replaces, else 0666 less the umask.
-// *error names the file.
-bool BeginScanFile(const std::string& fileName, ScanFileOutput* output, std::string* error);
-// Closes the output; when keep, syncs it and puts it in place of the
-// target in one rename, then syncs the folder; else (and whenever that
-// fails) removes it.
+// How a scan file is written: the JSON as it is, or compressed with zstd
+// (so `zstd -dc FILE` gives the plain export back).
+enum ScanFileForm { SCANFILE_PLAIN, SCANFILE_ZSTD };
+
+// Opens the output. A regular file replaced keeps its mode (and, where
+// permitted, its owner); a new one is 0600, since a scan file names every
+// file it saw. A symbolic link at fileName is refused unless it leads to a
+// device or a pipe, which is written in place (the kernel's rules on links
+// in shared folders apply to that opening). *error names the file.
+bool BeginScanFile(const std::string& fileName, ScanFileOutput* output, std::string* error,
+                   ScanFileForm form = SCANFILE_PLAIN);
+// Closes the output (a compressed one's frame first); when keep, syncs a
+// regular file and gives it fileName in one rename, then syncs the folder;
+// else (and whenever that fails) removes it.
 bool EndScanFile(ScanFileOutput* output, bool keep, std::string* error);
 
-// Writes source to the file named fileName ("-": standard output). The file
-// is written under a temporary name in its folder and renamed over fileName
-// only once complete, so a failed export never leaves part of a file under
-// that name. *error names the file and the reason.
-bool ExportScanFile(const std::string& fileName, const ScanFileSource& source, std::string* error);
-
-// Writes source to fileName as ExportScanFile does, the same JSON compressed
-// with zstd (so `zstd -dc FILE` gives the plain export back).
-bool ExportCompressedScanFile(const std::string& fileName, const ScanFileSource& source, std::string* error);
+// Writes source to the file named fileName ("-": standard output) in form,
+// through BeginScanFile and EndScanFile: a failed export never leaves part
+// of a file under that name. *error names the file and the reason.
+bool ExportScanFile(const std::string& fileName, const ScanFileSource& source, std::string* error,
+                    ScanFileForm form = SCANFILE_PLAIN);
 
 // A scan file opened: a root record that belongs to no tree, with its
 // entries' blocks built as a scan builds them: records in reverse file

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -38,6 +41,21 @@ bool ValueKey(const char16_t* name, QString* key) {
     if (!name || !*name) return false;
     *key = QString::fromUtf16(name);
     return !key->contains(u'/') && !key->contains(u'\\');
+}
+
+// The store holds the places the user visited: its file is the user's
+// alone (0600), and so is the organisation's folder it lies in (0700),
+// whatever the umask or an older version left.
+void KeepPrivate(const QSettings& settings) {
+    const std::string file = settings.fileName().toStdString();
+    const size_t slash = file.rfind('/');
+    struct stat facts;
+    if (slash != std::string::npos && lstat(file.substr(0, slash).c_str(), &facts) == 0 && S_ISDIR(facts.st_mode) &&
+        facts.st_uid == geteuid() && (facts.st_mode & 077) != 0)
+        chmod(file.substr(0, slash).c_str(), facts.st_mode & 07700);
+    if (lstat(file.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_uid == geteuid() &&
+        (facts.st_mode & 077) != 0)
+        chmod(file.c_str(), facts.st_mode & 07700);
 }
 
 }  // namespace
@@ -104,6 +122,7 @@ uint32_t RegistrySetValue(RegistryKey* key, const char16_t* name, uint32_t type,
     }
     key->settings->setValue(valueKey, value);
     key->settings->sync();
+    KeepPrivate(*key->settings);
     return key->settings->status() == QSettings::NoError ? REG_OK : REG_ERROR_ACCESS_DENIED;
 }
 

@@ -130,6 +130,7 @@ bool FolderRescanner::Start(ItemNode* target, bool show, const std::vector<const
     engine = new ScanEngine(Device());
     engine->SetExcludes(&WindowExcludes());
     engine->SetExcludeBase(DriveOf(target));
+    engine->SetExcludeBasePath(ScannedHostPath(DriveOf(target)));
     // A bind mount below the folder that shows a folder above it is told as
     // the drive's walk tells it.
     engine->SetCheckAboveTop(true);

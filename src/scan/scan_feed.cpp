@@ -231,7 +231,10 @@ bool StartScanEngine(ScanRequest* request) {
     // A scan file's drive is read from its file, the first time from what
     // opening it read already.
     FileDrive* file = FileDriveOf(request->item);
-    if (!file) engine->SetExcludes(&WindowExcludes());
+    if (!file) {
+        engine->SetExcludes(&WindowExcludes());
+        engine->SetExcludeBasePath(ScannedHostPath(request->item));
+    }
     bool ok = file ? engine->StartFromFile(request->item, file->fileName, file->pending, report)
                    : engine->Start(request->item, 0, report);
     if (ok && file) file->pending = nullptr;

@@ -19,6 +19,7 @@
 #include "platform/host_place.h"
 #include "platform/input_spool.h"
 #include "resources/version.h"
+#include "shell/command_options.h"
 #include "shell/command_report.h"
 #include "shell/scan_compare_command.h"
 #include "shell/scan_export.h"
@@ -74,50 +75,15 @@ int ReadCommandLine(int argc, char** argv, PathList** startPlace, std::vector<st
     QCommandLineParser parser;
     // Qt's window options are single-dash words ("-platform offscreen").
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "Shows where the storage of this machine goes: drives, folders and files by size."));
-    QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                            QStringLiteral("Shows this help and exits."));
-    QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                               QStringLiteral("Shows the version and exits."));
-    QCommandLineOption exportFile(QStringLiteral("export"),
-                                  QStringLiteral("Scans the folder (the device root without one) and writes the "
-                                                 "scan to file (- for standard output) in ncdu's export format, "
-                                                 "without a window, then exits."),
-                                  QStringLiteral("file"));
-    parser.addOption(help);
-    parser.addOption(version);
-    QCommandLineOption openFile(QStringLiteral("open"),
-                                QStringLiteral("Shows the scan file (made by --export or by ncdu -o, plain or "
-                                               "compressed with zstd; - for standard input) as a drive of its "
-                                               "own; may be given more than once."),
-                                QStringLiteral("file"));
-    QCommandLineOption exclude(QStringLiteral("exclude"),
-                               QStringLiteral("Leaves out of the scan the entries whose name matches the shell "
-                                              "pattern (or whose path below the scanned folder does, when the "
-                                              "pattern holds a /); may be given several times."),
-                               QStringLiteral("pattern"));
-    QCommandLineOption excludeFrom(QStringLiteral("exclude-from"),
-                                   QStringLiteral("Leaves out what the patterns of file say, one a line."),
-                                   QStringLiteral("file"));
-    QCommandLineOption excludeCaches(QStringLiteral("exclude-caches"),
-                                     QStringLiteral("Leaves out folders holding a valid CACHEDIR.TAG."));
-    parser.addOption(exportFile);
-    parser.addOption(openFile);
-    parser.addOption(exclude);
-    parser.addOption(excludeFrom);
-    parser.addOption(excludeCaches);
-    QCommandLineOption compareFile(QStringLiteral("compare"),
-                                   QStringLiteral("Compares the scan file (plain or compressed with zstd, - for "
-                                                  "standard input) with the later scan file given after it, and "
-                                                  "prints the entries that grew and shrank most and the totals, "
-                                                  "without a window, then exits."),
-                                   QStringLiteral("old"));
-    QCommandLineOption compareTop(QStringLiteral("top"),
-                                  QStringLiteral("How many entries --compare prints of each kind (default 20)."),
-                                  QStringLiteral("N"));
-    parser.addOption(compareFile);
-    parser.addOption(compareTop);
+    parser.setApplicationDescription(QString::fromUtf8(COMMAND_SUMMARY));
+    for (size_t i = 0; i < COMMAND_OPTION_COUNT; ++i) {
+        const CommandOption& entry = COMMAND_OPTIONS[i];
+        QStringList names;
+        if (entry.shortName) names.append(QString::fromLatin1(entry.shortName));
+        names.append(QString::fromLatin1(entry.longName));
+        parser.addOption(QCommandLineOption(names, QString::fromUtf8(entry.help),
+                                            entry.valueName ? QString::fromLatin1(entry.valueName) : QString()));
+    }
     for (const char* name : QT_VALUE_OPTIONS) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -128,61 +94,66 @@ int ReadCommandLine(int argc, char** argv, PathList** startPlace, std::vector<st
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
-    parser.addPositionalArgument(
-        QStringLiteral("folder"),
-        QStringLiteral("The folder to open first, instead of the last place. It must lie inside the "
-                       "device root (/, or the folder VOLUMETRA_ROOT names)."),
-        QStringLiteral("[folder]"));
+    parser.addPositionalArgument(QStringLiteral("folder"), QString::fromUtf8(COMMAND_FOLDER_HELP),
+                                 QStringLiteral("[folder]"));
+    const auto isSet = [&parser](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
+    const auto value = [&parser](const char* name) { return parser.value(QString::fromLatin1(name)); };
+    const auto values = [&parser](const char* name) { return parser.values(QString::fromLatin1(name)); };
 
     if (!parser.parse(arguments)) {
         Refuse(parser.errorText().toStdString());
         Print(stderr, std::string("Try '") + PROGRAM_NAME + " --help' for more information.\n");
         return COMMAND_LINE_BAD;
     }
-    if (parser.isSet(help)) {
+    if (isSet("help")) {
         // Without an application object the parser cannot name the program.
         QString text = parser.helpText();
         text.replace(QStringLiteral("<executable_name>"), QString::fromLatin1(PROGRAM_NAME));
         Print(stdout, text.toStdString());
         return 0;
     }
-    if (parser.isSet(version)) {
+    if (isSet("version")) {
         Print(stdout, std::string(PROGRAM_NAME) + " " + VOLUMETRA_VERSION + "\n");
         return 0;
     }
 
     // The exclusions given here are this run's, for the export or the window.
     ScanExcludes given;
-    for (const QString& pattern : parser.values(exclude)) given.AddPattern(HostBytes(pattern));
-    for (const QString& file : parser.values(excludeFrom)) {
+    for (const QString& pattern : values("exclude")) given.AddPattern(HostBytes(pattern));
+    for (const QString& file : values("exclude-from")) {
         std::string error;
         if (!given.AddPatternsFrom(HostBytes(file), &error)) return Refuse(HostBytes(file) + ": " + error);
     }
-    given.SetCaches(parser.isSet(excludeCaches));
-    const bool excludesGiven = parser.isSet(exclude) || parser.isSet(excludeFrom) || parser.isSet(excludeCaches);
+    given.SetCaches(isSet("exclude-caches"));
+    const bool excludesGiven = isSet("exclude") || isSet("exclude-from") || isSet("exclude-caches");
 
     const QStringList folders = parser.positionalArguments();
-    bool exporting = parser.isSet(exportFile);
+    bool exporting = isSet("export");
     if (excludesGiven && !exporting) {
         WindowExcludes() = given;
         windowExcludesGiven = true;
     }
-    if (parser.isSet(compareTop) && !parser.isSet(compareFile)) return Refuse("--top goes with --compare");
-    if (parser.isSet(compareFile)) {
-        if (exporting || parser.isSet(openFile)) return Refuse("--compare takes no --export and no --open");
+    for (const char* option : {"top", "all", "apparent-size", "json"}) {
+        if (isSet(option) && !isSet("compare")) return Refuse(std::string("--") + option + " goes with --compare");
+    }
+    for (const char* option : {"compress", "no-progress", "quiet"}) {
+        if (isSet(option) && !exporting) return Refuse(std::string("--") + option + " goes with --export");
+    }
+    if (isSet("compare")) {
+        if (exporting || isSet("open")) return Refuse("--compare takes no --export and no --open");
         if (folders.size() != 1) return Refuse("--compare takes two scan files: --compare OLD NEW");
         size_t top = COMPARE_TOP_DEFAULT;
-        if (parser.isSet(compareTop)) {
+        if (isSet("top")) {
             bool number = false;
-            const qulonglong value = parser.value(compareTop).toULongLong(&number);
-            if (!number || value > 1000000) return Refuse("--top takes a whole number from 0 to 1000000");
-            top = static_cast<size_t>(value);
+            const qulonglong count = value("top").toULongLong(&number);
+            if (!number || count > 1000000) return Refuse("--top takes a whole number from 0 to 1000000");
+            top = static_cast<size_t>(count);
         }
-        return RunScanCompare(HostBytes(parser.value(compareFile)), HostBytes(folders[0]), top, stdout);
+        return RunScanCompare(HostBytes(value("compare")), HostBytes(folders[0]), top, stdout);
     }
-    if (parser.isSet(openFile)) {
+    if (isSet("open")) {
         if (exporting || !folders.isEmpty()) return Refuse("--open takes no folder and no --export");
-        for (const QString& value : parser.values(openFile)) {
+        for (const QString& value : values("open")) {
             std::string file = HostBytes(value);
             // A scan piped in is kept in a private file, so that it can be
             // read again like any other.
@@ -204,7 +175,17 @@ int ReadCommandLine(int argc, char** argv, PathList** startPlace, std::vector<st
     int error = 0;
     HostPlaceStatus status = HostFolderPlace(host.RootFolder(), host.StorageCards(), folder, &components, &error);
     if (status != HOST_PLACE_OK) return Refuse(folder + ": " + FolderProblem(status, error, host.RootFolder()));
-    if (exporting) return RunScanExport(HostBytes(parser.value(exportFile)), folder, components, &given);
+    if (exporting) {
+        ScanExportRequest request;
+        request.fileName = HostBytes(value("export"));
+        const std::string suffix = ".zst";
+        request.compressed = isSet("compress") || (request.fileName.size() > suffix.size() &&
+                                                   request.fileName.compare(request.fileName.size() - suffix.size(),
+                                                                            suffix.size(), suffix) == 0);
+        request.progress = !isSet("no-progress") && !isSet("quiet");
+        request.excludes = &given;
+        return RunScanExport(request, folder, components);
+    }
     *startPlace = PathListFromNames(components);
     if (!*startPlace) return Refuse(folder + ": " + std::strerror(ENOMEM));
     return COMMAND_LINE_RUN;

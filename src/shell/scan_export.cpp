@@ -127,26 +127,32 @@ struct ExportTop {
 
 // Tells on standard error, as du does, every folder that could not be
 // listed and every entry whose facts could not be read: the file marks them,
-// and their sizes are missing from its totals.
-void ReportUnreadable(const ItemNode* top, const std::string& topPath) {
+// and their sizes are missing from its totals. Whether there was any.
+bool ReportUnreadable(const ItemNode* top, const std::string& topPath) {
+    bool any = false;
     std::vector<const ItemNode*> folders = {top};
     while (!folders.empty()) {
         const ItemNode* folder = folders.back();
         folders.pop_back();
         for (uint32_t i = folder->childCount; i-- > 0;) {
             const ItemNode* item = &folder->children[i];
-            if (item->flags & ITEM_UNREADABLE)
+            if (item->flags & ITEM_UNREADABLE) {
                 ReportCommandProblem(HostPathBelow(item, top, topPath) + ": " +
                                          std::strerror(static_cast<int>(item->readError)), 0);
+                any = true;
+            }
             if (item->children) folders.push_back(item);
         }
     }
+    return any;
 }
 
 }  // namespace
 
-int RunScanExport(const std::string& fileName, const std::string& folder,
-                  const std::vector<std::u16string>& components, const ScanExcludes* excludes) {
+int RunScanExport(const ScanExportRequest& request, const std::string& folder,
+                  const std::vector<std::u16string>& components) {
+    const std::string& fileName = request.fileName;
+    const ScanFileForm form = request.compressed ? SCANFILE_ZSTD : SCANFILE_PLAIN;
     char resolved[PATH_MAX];
     struct stat facts;
     if (!realpath(folder.c_str(), resolved) || stat(resolved, &facts) != 0)
@@ -155,7 +161,7 @@ int RunScanExport(const std::string& fileName, const std::string& folder,
     // The file first: an export that cannot be written fails before any scan.
     ScanFileOutput output;
     std::string error;
-    if (!BeginScanFile(fileName, &output, &error)) return Refuse(error);
+    if (!BeginScanFile(fileName, &output, &error, form)) return Refuse(error);
     // A file with a name would be part of the scan of its own folder: where
     // the file system gives no unnamed file, it is made again after the walk.
     if (!output.temporary.empty()) EndScanFile(&output, false, &error);
@@ -180,8 +186,10 @@ int RunScanExport(const std::string& fileName, const std::string& folder,
             }
             WalkEnd end;
             ScanEngine engine(&host);
-            engine.SetExcludes(excludes);
+            engine.SetExcludes(request.excludes);
+            engine.SetExcludeBasePath(resolved);
             ExportProgress progress;
+            progress.shown = progress.shown && request.progress;
             if (!engine.Start(top, 0, [&end] { end.Signal(); })) {
                 code = Refuse(folder + ": no thread could be started to scan it");
             } else {
@@ -191,26 +199,38 @@ int RunScanExport(const std::string& fileName, const std::string& folder,
                 }
                 engine.WaitUntilEnded();
                 engine.Finish();
-                if (top->flags & ITEM_UNREADABLE)
+                bool partial = false;
+                if (top->flags & ITEM_UNREADABLE) {
                     ReportCommandProblem(std::string(resolved) + ": " + std::strerror(int(top->readError)), 0);
-                ReportUnreadable(top, resolved);
+                    partial = true;
+                }
+                if (ReportUnreadable(top, resolved)) partial = true;
                 ScanFileSource source;
                 source.top = top;
                 source.rootPath = resolved;
                 source.hardLinks = &engine.HardLinks();
                 source.hasVolumeId = true;
                 source.volumeId = static_cast<uint64_t>(facts.st_dev);
+                // The drive's record holds its volume; the file holds the
+                // folder at its top, as du and ncdu count it.
+                source.hasTopFolderSizes = true;
+                source.topFolderSize = static_cast<uint64_t>(facts.st_size);
+                source.topFolderDiskSize = static_cast<uint64_t>(facts.st_blocks) * 512;
                 source.progver = VOLUMETRA_VERSION;
                 source.timestamp = static_cast<int64_t>(std::time(nullptr));
-                if (!output.file && !BeginScanFile(fileName, &output, &error)) {
+                if (!output.raw && !BeginScanFile(fileName, &output, &error, form)) {
                     code = Refuse(error);
                 } else if (!WriteScanFile(output.file, source, &error)) {
                     code = Refuse((fileName == "-" ? std::string("standard output") : fileName) + ": " + error);
+                } else if (partial) {
+                    code = SCAN_EXPORT_PARTIAL;
                 }
             }
         }
     }
-    if (!EndScanFile(&output, code == 0, &error) && code == 0) code = Refuse(error);
+    if (!EndScanFile(&output, code == 0 || code == SCAN_EXPORT_PARTIAL, &error) &&
+        (code == 0 || code == SCAN_EXPORT_PARTIAL))
+        code = Refuse(error);
     FreeItemTree();
     SetDevice(previous);
     return code;

@@ -40,14 +40,26 @@ bool ScanLeavingOut(const std::string& root, const ScanExcludes& excludes, ItemN
     return engine.Finish() == SCAN_COMPLETE;
 }
 
-// What the patterns have always meant: fnmatch of a name pattern on the
-// entry's name, and of a path pattern on its whole path with FNM_PATHNAME.
-bool FnmatchSays(const std::vector<std::string>& patterns, const std::string& path) {
+// What du and ncdu do: a name pattern against the entry's name; one with a
+// "/" by fnmatch without flags against the whole path below the scanned
+// folder and each tail of it after a "/", or only the whole path when a
+// leading "/" anchors it.
+bool FnmatchSays(const std::vector<std::string>& patterns, const std::string& below, const std::string& base) {
+    const std::string path = base.empty() ? below : base + "/" + below;
     const std::string name = path.substr(path.rfind('/') + 1);
     for (const std::string& pattern : patterns) {
-        if (pattern.find('/') != std::string::npos ? fnmatch(pattern.c_str(), path.c_str(), FNM_PATHNAME) == 0
-                                                   : fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
-            return true;
+        if (pattern.find('/') == std::string::npos) {
+            if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0) return true;
+            continue;
+        }
+        if (pattern[0] == '/') {
+            if (pattern.size() > 1 && fnmatch(pattern.c_str() + 1, below.c_str(), 0) == 0) return true;
+            continue;
+        }
+        for (size_t start = 0; start != std::string::npos; start = path.find('/', start)) {
+            if (path[start] == '/') ++start;
+            if (fnmatch(pattern.c_str(), path.c_str() + start, 0) == 0) return true;
+        }
     }
     return false;
 }
@@ -58,7 +70,7 @@ bool FnmatchSays(const std::vector<std::string>& patterns, const std::string& pa
 TEST(ScanExcludes, FastTestsDecideAsFnmatchDoes) {
     const struct {
         const char* pattern;
-        int kind;  // of a name pattern, or of a path pattern's last part; -1 for one tried on whole paths
+        int kind;  // of a name pattern; -1 for a path pattern
     } patterns[] = {
         {"node_modules", EXCLUDE_LITERAL}, {"caf\xc3\xa9", EXCLUDE_LITERAL}, {"*.swp", EXCLUDE_HEAD_TAIL},
         {"*~", EXCLUDE_HEAD_TAIL}, {"core*", EXCLUDE_HEAD_TAIL}, {"a*b", EXCLUDE_HEAD_TAIL},
@@ -67,10 +79,11 @@ TEST(ScanExcludes, FastTestsDecideAsFnmatchDoes) {
         {"**\xc3\xa9**", EXCLUDE_MIDDLE}, {"*a*b*", EXCLUDE_FNMATCH}, {"core.[0-9]*", EXCLUDE_FNMATCH},
         {"a?c", EXCLUDE_FNMATCH}, {"?", EXCLUDE_FNMATCH}, {"\\*", EXCLUDE_FNMATCH},
         {"x\\", EXCLUDE_FNMATCH}, {"*[", EXCLUDE_FNMATCH}, {"[]x]y", EXCLUDE_FNMATCH},
-        {"[!a]*.log", EXCLUDE_FNMATCH}, {"project_*/build", EXCLUDE_LITERAL}, {"sub/*", EXCLUDE_HEAD_TAIL},
-        {"*/deep", EXCLUDE_LITERAL}, {"**/c.txt", EXCLUDE_LITERAL}, {"s*/d*/c.?xt", EXCLUDE_FNMATCH},
-        {"sub/", EXCLUDE_LITERAL}, {"sub//deep", EXCLUDE_LITERAL}, {"/", EXCLUDE_LITERAL},
-        {"[sx]ub/deep", -1}, {"sub/[d]eep", -1}, {"a[/]b", -1}, {"a[a/]b", -1}, {"sub\\/deep", -1},
+        {"[!a]*.log", EXCLUDE_FNMATCH}, {"project_*/build", -1}, {"sub/*", -1}, {"*/deep", -1},
+        {"**/c.txt", -1}, {"s*/d*/c.?xt", -1}, {"sub/", -1}, {"sub//deep", -1}, {"/", -1}, {"[sx]ub/deep", -1},
+        {"sub/[d]eep", -1}, {"a[/]b", -1}, {"a[a/]b", -1}, {"sub\\/deep", -1}, {"/sub", -1}, {"/sub/*", -1},
+        {"/*/c.txt", -1}, {"b/c.txt", -1}, {"deep/c.txt", -1}, {"sub/*.log", -1}, {"srv/*/a.log", -1},
+        {"*/sub", -1}, {"/srv/sub/a.log", -1},
     };
     const std::string paths[] = {
         "node_modules", "node_modules2", "node", "aba", "abba", "sub/dee", "caf\xc3\xa9", "cafe", ".swp", "a.swp", "swp", "a.swp.bak", "~", "x~",
@@ -80,6 +93,8 @@ TEST(ScanExcludes, FastTestsDecideAsFnmatchDoes) {
         "sub/deep/c.\xc3\xa9xt", "xub/deep", "sub/a.log", "project_01", "project_01/build",
         "project_01/build/x", "a/project_01/build", "project_/build", "build", "x/c.txt", "a/b/c.txt",
     };
+    // The scanned folder's own path: none, the system's root, one folder.
+    const std::string bases[] = {"", "/", "/srv/sub"};
     const std::string wasLocale = std::setlocale(LC_ALL, nullptr);
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
@@ -89,22 +104,23 @@ TEST(ScanExcludes, FastTestsDecideAsFnmatchDoes) {
         for (const auto& p : patterns) {
             const std::string pattern = p.pattern;
             SCOPED_TRACE(p.pattern);
-            const std::string stripped = pattern.size() > 1 && pattern[0] == '/' ? pattern.substr(1) : pattern;
-            if (stripped.find('/') == std::string::npos) {
-                EXPECT_EQ(ClassifyExcludeGlob(stripped).kind, p.kind);
-            } else if (p.kind >= 0) {
-                EXPECT_EQ(ClassifyExcludeGlob(stripped.substr(stripped.rfind('/') + 1)).kind, p.kind);
+            if (p.kind >= 0) {
+                EXPECT_EQ(ClassifyExcludeGlob(pattern).kind, p.kind);
             }
             ScanExcludes one;
             one.AddPattern(pattern);
             all.AddPattern(pattern);
-            allPatterns.push_back(stripped);
-            for (const std::string& path : paths) {
-                EXPECT_EQ(one.ExcludesPath(path), FnmatchSays({stripped}, path)) << path;
+            allPatterns.push_back(pattern);
+            for (const std::string& base : bases) {
+                for (const std::string& path : paths) {
+                    EXPECT_EQ(one.ExcludesPath(path, base), FnmatchSays({pattern}, path, base)) << base << " " << path;
+                }
             }
         }
-        for (const std::string& path : paths) {
-            EXPECT_EQ(all.ExcludesPath(path), FnmatchSays(allPatterns, path)) << path;
+        for (const std::string& base : bases) {
+            for (const std::string& path : paths) {
+                EXPECT_EQ(all.ExcludesPath(path, base), FnmatchSays(allPatterns, path, base)) << base << " " << path;
+            }
         }
     }
     std::setlocale(LC_ALL, wasLocale.c_str());
@@ -153,7 +169,9 @@ TEST_F(ScanExcludesOnHost, LeavesOutWhatThePatternsAndCacheTagsSayAndCountsTheRe
     const std::string base = root.substr(root.rfind('/') + 1);
     const Case cases[] = {
         {"a name glob, at any depth", {"*.log"}, false, {"skip.log", "sub/a.log"}},
-        {"a path glob, below the scanned folder", {"sub/*.txt"}, false, {"sub/b.txt"}},
+        {"a path glob, its * crossing folders as du's does", {"sub/*.txt"}, false, {"sub/b.txt", "sub/deep/c.txt"}},
+        {"a path at any depth", {"deep/c.txt"}, false, {"sub/deep/c.txt"}},
+        {"a path anchored at the scanned folder", {"/deep/c.txt", "/sub/*.log"}, false, {"sub/a.log"}},
         {"a path naming a folder, with a leading /", {"/sub/deep"}, false, {"sub/deep"}},
         {"a path glob two folders down", {"*/deep/*.txt", "*/*.txt/x"}, false, {"sub/deep/c.txt"}},
         {"a path glob with a bracket, tried on whole paths", {"s[u]b/*.log"}, false, {"sub/a.log"}},
