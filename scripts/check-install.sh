@@ -21,7 +21,7 @@ fail() {
   failed=1
 }
 
-expected=(bin/volumetra share/volumetra/vmetra.htm share/applications/$ID.desktop share/metainfo/$ID.metainfo.xml)
+expected=(bin/volumetra share/man/man1/volumetra.1 share/volumetra/vmetra.htm share/applications/$ID.desktop share/metainfo/$ID.metainfo.xml)
 for size in 16 32 48 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$ID.png")
 done
@@ -50,6 +50,18 @@ grep -q "<release version=\"$version\"" "$PREFIX/share/metainfo/$ID.metainfo.xml
 answer="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PREFIX/bin/volumetra" --version)" ||
   fail "the installed program's --version failed"
 [ "$answer" = "volumetra $version" ] || fail "--version says '$answer', not 'volumetra $version'"
+
+# The manual page: roff that groff reads without a warning, naming every
+# option --help names.
+manual="$PREFIX/share/man/man1/volumetra.1"
+if [ -f "$manual" ]; then
+  warnings="$(groff -man -Tutf8 -ww -z "$manual" 2>&1)" || fail "groff cannot read the manual page"
+  [ -z "$warnings" ] || fail "groff warns of the manual page: $warnings"
+  page="$(LC_ALL=C MANWIDTH=200 man -l "$manual" 2>/dev/null)"
+  for option in $(env -u DISPLAY "$PREFIX/bin/volumetra" --help | grep -o -- '--[a-z-]*' | sort -u); do
+    grep -q -- "$option" <<< "$page" || fail "the manual page does not name $option"
+  done
+fi
 
 # The program's constant texts, narrow or UTF-16 (the NULs dropped), must
 # not name the source tree's docs folder.

@@ -9,6 +9,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   fonts-dejavu-core xvfb xauth
   desktop-file-utils appstream
+  # The manual page is checked as man shows it.
+  groff-base man-db
   # Test oracles: ncdu for scan files, gio with GVfs and a session bus for the trash.
   ncdu libglib2.0-bin gvfs gvfs-daemons dbus-daemon
   # A card of its own for the trash tests: an ext4 image, loop-mounted.

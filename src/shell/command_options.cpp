@@ -32,9 +32,9 @@ const CommandOption COMMAND_OPTIONS[] = {
      "input) as a drive of its own; may be given more than once."},
     {nullptr, "exclude", "pattern",
      "Leaves out of the scan the entries whose name matches the shell pattern; a pattern that holds a / is "
-     "matched, as du and ncdu match it, against every tail of the entry's path below the scanned folder that "
-     "begins at a name, * and ? matching a / too, and a leading / ties it to the scanned folder. May be given "
-     "several times."},
+     "matched as du and ncdu match it, against the entry's whole path and every tail of it that begins at a "
+     "name, * and ? matching a / too, and a leading / ties it to the scanned folder. May be given several "
+     "times."},
     {"X", "exclude-from", "file", "Leaves out what the patterns of file say, one a line."},
     {nullptr, "exclude-caches", nullptr, "Leaves out folders holding a valid CACHEDIR.TAG."},
     {"x", "one-file-system", nullptr,
