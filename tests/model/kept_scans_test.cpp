@@ -67,10 +67,23 @@ TEST_F(KeptScanFiles, AKeptScanIsTheExportCompressedAndReadsBackEverywhere) {
     std::string error;
     ASSERT_TRUE(KeepScan(kept, root, SourceOf(scan, root), 1765432100, &keptFile, &error)) << error;
     EXPECT_EQ(keptFile, kept.folder + "/" + KeptDriveFolderName(root) + "/2025-12-11T05-48-20Z.json.zst");
-    // The state folder is the user's alone.
+    // The state folder and the file are the user's alone, whatever the
+    // umask, and folders left open to others are closed again.
     struct stat facts;
     ASSERT_EQ(stat(kept.folder.c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(keptFile.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 0777, 0600u);
+    const std::string driveFolder = kept.folder + "/" + KeptDriveFolderName(root);
+    for (const std::string& folder : {kept.folder, driveFolder}) ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    const mode_t mask = umask(0);
+    std::string keptAgain;
+    EXPECT_TRUE(KeepScan(kept, root, SourceOf(scan, root), 1765432200, &keptAgain, &error)) << error;
+    umask(mask);
+    for (const std::string& path : {kept.folder, driveFolder, keptAgain}) {
+        ASSERT_EQ(stat(path.c_str(), &facts), 0);
+        EXPECT_EQ(facts.st_mode & 0777, path == keptAgain ? 0600u : 0700u) << path;
+    }
 
     // Byte for byte the plain export, compressed.
     const std::string plain = fixture.root + "/plain.json";

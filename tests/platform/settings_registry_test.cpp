@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,6 +62,29 @@ TEST_F(SettingsRegistryTest, OnlyTheCurrentUsersSoftwareKeysExist) {
     EXPECT_EQ(RegistryOpenKey(REG_CURRENT_USER, u"Software\\Korvanta", true, &key), REG_ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegistryOpenKey(REG_CURRENT_USER, u"Software\\Korvanta\\", true, &key), REG_ERROR_ACCESS_DENIED);
     EXPECT_EQ(key, nullptr);
+}
+
+TEST_F(SettingsRegistryTest, TheStoreIsItsOwnersAloneWhateverTheUmask) {
+    // The store names the places visited: its file is 0600 and its folder
+    // 0700, also where an older version or a loose umask left them open.
+    const mode_t mask = umask(0);
+    const uint8_t bytes[] = {1, 2, 3};
+    ASSERT_EQ(Write(KEY, u"First", bytes, sizeof bytes, REG_TYPE_BINARY), REG_OK);
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvanta"),
+                       QStringLiteral("Volumetra"));
+    const std::string file = settings.fileName().toStdString();
+    const std::string folder = file.substr(0, file.rfind('/'));
+    struct stat facts;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(stat(file.c_str(), &facts), 0);
+        EXPECT_EQ(facts.st_mode & 0777, 0600u) << round;
+        ASSERT_EQ(stat(folder.c_str(), &facts), 0);
+        EXPECT_EQ(facts.st_mode & 0777, 0700u) << round;
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        ASSERT_EQ(Write(KEY, u"Second", bytes, sizeof bytes, REG_TYPE_BINARY), REG_OK);
+    }
+    umask(mask);
 }
 
 TEST_F(SettingsRegistryTest, TextsAreKeptAsTextWithTheirTerminator) {
