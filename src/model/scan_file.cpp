@@ -408,6 +408,16 @@ bool EndScanFile(ScanFileOutput* output, bool keep, std::string* error) {
     return keep;
 }
 
+void ReadTopFolderSizes(ScanFileSource* source) {
+    struct stat facts;
+    if (!source->top || !(source->top->flags & ITEM_DRIVE) || lstat(source->rootPath.c_str(), &facts) != 0 ||
+        !S_ISDIR(facts.st_mode))
+        return;
+    source->hasTopFolderSizes = true;
+    source->topFolderSize = static_cast<uint64_t>(facts.st_size);
+    source->topFolderDiskSize = static_cast<uint64_t>(facts.st_blocks) * 512;
+}
+
 bool ExportScanFile(const std::string& fileName, const ScanFileSource& source, std::string* error,
                     ScanFileForm form) {
     ScanFileOutput output;

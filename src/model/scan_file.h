@@ -55,6 +55,10 @@ struct ScanFileSource {
     int64_t timestamp = 0;          // Unix seconds of the scan
 };
 
+// Fills source's top folder sizes from the host folder at its rootPath when
+// its top is a drive of this machine.
+void ReadTopFolderSizes(ScanFileSource* source);
+
 // The host path of item below top, whose own host path is topPath: the path
 // a scan file records for a place, and the path a progress line shows.
 std::string HostPathBelow(const ItemNode* item, const ItemNode* top, const std::string& topPath);

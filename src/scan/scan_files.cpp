@@ -193,6 +193,7 @@ bool ExportPlace(const ItemNode* place, const QString& fileName) {
     if (kept != keptLinks.end()) source.hardLinks = &kept->second;
     source.progver = VOLUMETRA_VERSION;
     source.timestamp = static_cast<int64_t>(std::time(nullptr));
+    if (!FileDriveOf(DriveOf(const_cast<ItemNode*>(place)))) ReadTopFolderSizes(&source);
     std::string error;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     bool written = ExportScanFile(HostName(fileName), source, &error);

@@ -61,6 +61,7 @@ bool ScanKeeper::Keep(const ItemNode* drive, const std::string& drivePath, const
     source.hardLinks = &links;
     source.progver = VOLUMETRA_VERSION;
     source.timestamp = static_cast<int64_t>(std::time(nullptr));
+    ReadTopFolderSizes(&source);
     auto* work = new KeepingWork{this, context.get(), kept, drivePath, source, ++generation};
     if (pthread_create(&writer, nullptr, WriterBody, work) != 0) {
         delete work;

@@ -213,9 +213,7 @@ int RunScanExport(const ScanExportRequest& request, const std::string& folder,
                 source.volumeId = static_cast<uint64_t>(facts.st_dev);
                 // The drive's record holds its volume; the file holds the
                 // folder at its top, as du and ncdu count it.
-                source.hasTopFolderSizes = true;
-                source.topFolderSize = static_cast<uint64_t>(facts.st_size);
-                source.topFolderDiskSize = static_cast<uint64_t>(facts.st_blocks) * 512;
+                ReadTopFolderSizes(&source);
                 source.progver = VOLUMETRA_VERSION;
                 source.timestamp = static_cast<int64_t>(std::time(nullptr));
                 if (!output.raw && !BeginScanFile(fileName, &output, &error, form)) {
