@@ -19,27 +19,14 @@ trap 'rm -rf "$OUT"' EXIT
 BuildBench volumetra
 BuildBench open_scan_bench
 
-# Median RUNS COMMAND...: the median wall time in seconds of COMMAND.
-Median() {
-  local runs="$1" times=() start end
-  shift
-  for _ in $(seq "$runs"); do
-    start=$(date +%s.%N)
-    "$@" > /dev/null
-    end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc -l)")
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
-
 printf '%-6s %9s %8s %6s %9s %8s %6s %10s %10s %10s\n' tree export_s ncdu_s ratio open_s ncdu_f_s ratio held_B/e peak_B/e scan_B/e
 for shape in $SHAPES; do
   tree="$TREES/$shape"
   PrepareTree "$tree" "$shape"
-  ours="$(Median "$RUNS" ./build/volumetra --export "$OUT/ours.json" "$tree")"
-  theirs="$(Median "$RUNS" ncdu --ignore-config -0 -x -o "$OUT/theirs.json" "$tree" 2>/dev/null)"
-  open="$(Median "$RUNS" ./build/bench/open_scan_bench "$OUT/theirs.json")"
-  ncduOpen="$(Median "$RUNS" ncdu --ignore-config -0 -f "$OUT/theirs.json" -o /dev/null)"
+  ours="$(MedianWallTime "$RUNS" ./build/volumetra --export "$OUT/ours.json" "$tree")"
+  theirs="$(MedianWallTime "$RUNS" ncdu --ignore-config -0 -x -o "$OUT/theirs.json" "$tree" 2>/dev/null)"
+  open="$(MedianWallTime "$RUNS" ./build/bench/open_scan_bench "$OUT/theirs.json")"
+  ncduOpen="$(MedianWallTime "$RUNS" ncdu --ignore-config -0 -f "$OUT/theirs.json" -o /dev/null)"
   opened="$(./build/bench/open_scan_bench "$OUT/theirs.json")"
   scanned="$(./build/bench/open_scan_bench --scan "$tree")"
   held="$(echo "$opened" | awk '/^held/ {print $2}')"

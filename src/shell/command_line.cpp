@@ -116,8 +116,20 @@ int ReadCommandLine(int argc, char** argv, PathList** startPlace, std::vector<st
     QCommandLineOption compareTop(QStringLiteral("top"),
                                   QStringLiteral("How many entries --compare prints of each kind (default 20)."),
                                   QStringLiteral("N"));
+    QCommandLineOption compareAll(QStringLiteral("all"),
+                                  QStringLiteral("Makes --compare print every entry that changed, not only the top."));
+    QCommandLineOption compareApparent(QStringLiteral("apparent-size"),
+                                       QStringLiteral("Makes --compare count apparent sizes (every link of a file), "
+                                                      "not disk usage."));
+    QCommandLineOption compareJson(QStringLiteral("json"),
+                                   QStringLiteral("Makes --compare print one JSON document: the two scans' roots and "
+                                                  "dates, the totals, and each changed path with its old and new "
+                                                  "size and whether it is new, gone or changed."));
     parser.addOption(compareFile);
     parser.addOption(compareTop);
+    parser.addOption(compareAll);
+    parser.addOption(compareApparent);
+    parser.addOption(compareJson);
     for (const char* name : QT_VALUE_OPTIONS) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -167,18 +179,25 @@ int ReadCommandLine(int argc, char** argv, PathList** startPlace, std::vector<st
         WindowExcludes() = given;
         windowExcludesGiven = true;
     }
-    if (parser.isSet(compareTop) && !parser.isSet(compareFile)) return Refuse("--top goes with --compare");
+    for (const QCommandLineOption* option : {&compareTop, &compareAll, &compareApparent, &compareJson}) {
+        if (parser.isSet(*option) && !parser.isSet(compareFile))
+            return Refuse("--" + option->names().constFirst().toStdString() + " goes with --compare");
+    }
     if (parser.isSet(compareFile)) {
         if (exporting || parser.isSet(openFile)) return Refuse("--compare takes no --export and no --open");
         if (folders.size() != 1) return Refuse("--compare takes two scan files: --compare OLD NEW");
-        size_t top = COMPARE_TOP_DEFAULT;
+        if (parser.isSet(compareAll) && parser.isSet(compareTop)) return Refuse("--all takes no --top");
+        CompareRequest request;
         if (parser.isSet(compareTop)) {
             bool number = false;
             const qulonglong value = parser.value(compareTop).toULongLong(&number);
             if (!number || value > 1000000) return Refuse("--top takes a whole number from 0 to 1000000");
-            top = static_cast<size_t>(value);
+            request.top = static_cast<size_t>(value);
         }
-        return RunScanCompare(HostBytes(parser.value(compareFile)), HostBytes(folders[0]), top, stdout);
+        request.all = parser.isSet(compareAll);
+        request.apparentSize = parser.isSet(compareApparent);
+        request.json = parser.isSet(compareJson);
+        return RunScanCompare(HostBytes(parser.value(compareFile)), HostBytes(folders[0]), request, stdout);
     }
     if (parser.isSet(openFile)) {
         if (exporting || !folders.isEmpty()) return Refuse("--open takes no folder and no --export");
