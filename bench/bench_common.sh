@@ -15,15 +15,19 @@ PrepareTree() {
   du -sx --apparent-size "$1" > /dev/null
 }
 
-# DuMedian TREE RUNS: prints the median wall time in seconds of
-# `du -sx --apparent-size` on TREE over RUNS runs.
-DuMedian() {
-  local times=() start end
-  for _ in $(seq "$2"); do
+# MedianWallTime RUNS COMMAND...: the median wall time in seconds of COMMAND.
+MedianWallTime() {
+  local runs="$1" times=() start end
+  shift
+  for _ in $(seq "$runs"); do
     start=$(date +%s.%N)
-    du -sx --apparent-size "$1" > /dev/null
+    "$@" > /dev/null
     end=$(date +%s.%N)
     times+=("$(echo "$end - $start" | bc -l)")
   done
   printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
+
+# DuMedian TREE RUNS: prints the median wall time in seconds of
+# `du -sx --apparent-size` on TREE over RUNS runs.
+DuMedian() { MedianWallTime "$2" du -sx --apparent-size "$1"; }

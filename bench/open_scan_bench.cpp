@@ -5,7 +5,8 @@
 //   open_scan_bench --scan TREE   scans TREE with the engine instead
 //
 // Prints the wall time, the entries, the memory held once done per entry
-// (resident memory after minus before) and the peak per entry.
+// (resident memory after minus before) and the peak per entry, and both in
+// megabytes.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     std::printf("entries %llu\n", static_cast<unsigned long long>(entries));
     std::printf("held %.1f bytes per entry\n", (after - before) * 1024.0 / double(entries ? entries : 1));
     std::printf("peak %.1f bytes per entry\n", (peak - before) * 1024.0 / double(entries ? entries : 1));
+    std::printf("held_mb %.1f\n", (after - before) / 1024.0);
+    std::printf("peak_mb %.1f\n", (peak - before) / 1024.0);
     FreeScanFile(&contents);
     FreeItemArray(drive.children, drive.childCount);
     return 0;

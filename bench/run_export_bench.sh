@@ -23,19 +23,6 @@ trap 'rm -rf "$OUT"' EXIT
 BuildBench volumetra
 BuildBench open_scan_bench
 
-# Median RUNS COMMAND...: the median wall time in seconds of COMMAND.
-Median() {
-  local runs="$1" times=() start end
-  shift
-  for _ in $(seq "$runs"); do
-    start=$(date +%s.%N)
-    "$@" > /dev/null
-    end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc -l)")
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
-
 printf '%-6s %9s %8s %6s %8s %8s %6s %9s %8s %6s %10s %10s %10s\n' tree export_s ncdu_s ratio zst_s ncdu_z_s ratio \
   open_s ncdu_f_s ratio held_B/e peak_B/e scan_B/e
 for shape in $SHAPES $FOLDERS; do
@@ -46,12 +33,12 @@ for shape in $SHAPES $FOLDERS; do
     tree="$TREES/$shape"
     PrepareTree "$tree" "$shape"
   fi
-  ours="$(Median "$RUNS" ./build/volumetra -0 --export "$OUT/ours.json" "$tree" 2>/dev/null || true)"
-  theirs="$(Median "$RUNS" ncdu --ignore-config -0 -x -o "$OUT/theirs.json" "$tree" 2>/dev/null)"
-  oursZst="$(Median "$RUNS" ./build/volumetra -0 --export "$OUT/ours.json.zst" "$tree" 2>/dev/null || true)"
-  theirsZst="$(Median "$RUNS" bash -c "ncdu --ignore-config -0 -x -o - '$tree' 2>/dev/null | zstd -1 -q > '$OUT/theirs.json.zst'")"
-  open="$(Median "$RUNS" ./build/bench/open_scan_bench "$OUT/theirs.json")"
-  ncduOpen="$(Median "$RUNS" ncdu --ignore-config -0 -f "$OUT/theirs.json" -o /dev/null)"
+  ours="$(MedianWallTime "$RUNS" ./build/volumetra -0 --export "$OUT/ours.json" "$tree" 2>/dev/null || true)"
+  theirs="$(MedianWallTime "$RUNS" ncdu --ignore-config -0 -x -o "$OUT/theirs.json" "$tree" 2>/dev/null)"
+  oursZst="$(MedianWallTime "$RUNS" ./build/volumetra -0 --export "$OUT/ours.json.zst" "$tree" 2>/dev/null || true)"
+  theirsZst="$(MedianWallTime "$RUNS" bash -c "ncdu --ignore-config -0 -x -o - '$tree' 2>/dev/null | zstd -1 -q > '$OUT/theirs.json.zst'")"
+  open="$(MedianWallTime "$RUNS" ./build/bench/open_scan_bench "$OUT/theirs.json")"
+  ncduOpen="$(MedianWallTime "$RUNS" ncdu --ignore-config -0 -f "$OUT/theirs.json" -o /dev/null)"
   opened="$(./build/bench/open_scan_bench "$OUT/theirs.json")"
   scanned="$(./build/bench/open_scan_bench --scan "$tree")"
   held="$(echo "$opened" | awk '/^held/ {print $2}')"

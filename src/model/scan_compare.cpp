@@ -6,20 +6,50 @@
 
 namespace {
 
-// Folders with fewer entries than this are matched pair by pair; a table
+// Folders with fewer entries than this are matched pair by pair; sorting
 // costs more than it saves there.
-constexpr uint32_t COMPARE_TABLE_MIN = 16;
-
-uint32_t NameHash(const char16_t* name) {
-    uint32_t hash = 2166136261u;
-    for (; *name; ++name) hash = (hash ^ static_cast<uint32_t>(*name)) * 16777619u;
-    return hash;
-}
+constexpr uint32_t COMPARE_SORT_MIN = 16;
 
 bool IsFolder(const ItemNode* item) { return (item->flags & ITEM_FOLDER) != 0; }
 
-// Matches folders one after another with one table of earlier entries by
-// name, kept between folders so that a whole tree costs one allocation.
+// Names in the order of their units, which decode one to one from bytes:
+// below zero, zero or above as a sorts before, with or after b. No name
+// sorts before every name.
+int NameOrder(const char16_t* a, const char16_t* b) {
+    if (!a || !b) return int(a != nullptr) - int(b != nullptr);
+    while (*a && *a == *b) ++a, ++b;
+    return int(*a) - int(*b);
+}
+
+uint32_t NameHash(const char16_t* name) {
+    uint32_t hash = 2166136261u;
+    for (; name && *name; ++name) hash = (hash ^ static_cast<uint32_t>(*name)) * 16777619u;
+    return hash;
+}
+
+// An entry of a folder as the sort sees it: by a key of its name's hash and
+// its kind, which sorts most entries apart without reading their names, then
+// by name, then in the order the scan met them (the reverse of the block's),
+// so that entries of one name and kind keep that order.
+struct SortedEntry {
+    uint64_t key;
+    const char16_t* name;
+    uint32_t index;
+};
+
+// Below zero, zero or above as a sorts before, with or after b; the places
+// aside.
+int EntryOrder(const SortedEntry& a, const SortedEntry& b) {
+    if (a.key != b.key) return a.key < b.key ? -1 : 1;
+    return NameOrder(a.name, b.name);
+}
+
+// Matches folders one after another, keeping its buffers between folders
+// so that a whole tree costs few allocations. Both sides are sorted by name
+// and kind, and the entries of one name and kind pair in the order the
+// scans met them, the first earlier with the first later: the cost grows as
+// n log n whatever the names (a scan file may hold one name any number of
+// times).
 class FolderMatcher {
 public:
     void Match(const ItemNode* earlier, const ItemNode* later, FolderMatch* match) {
@@ -29,10 +59,10 @@ public:
         match->gone.clear();
         used.assign(earlierCount, 0);
         if (earlierCount > 0 && laterCount > 0) {
-            if (earlierCount < COMPARE_TABLE_MIN && laterCount < COMPARE_TABLE_MIN)
+            if (earlierCount < COMPARE_SORT_MIN && laterCount < COMPARE_SORT_MIN)
                 MatchPairwise(earlier->children, earlierCount, later->children, laterCount, match);
             else
-                MatchByTable(earlier->children, earlierCount, later->children, laterCount, match);
+                MatchSorted(earlier->children, earlierCount, later->children, laterCount, match);
         }
         for (uint32_t j = 0; j < earlierCount; ++j) {
             if (!used[j]) match->gone.push_back(j);
@@ -46,9 +76,9 @@ private:
 
     void MatchPairwise(const ItemNode* earlier, uint32_t earlierCount, const ItemNode* later, uint32_t laterCount,
                        FolderMatch* match) {
-        for (uint32_t i = 0; i < laterCount; ++i) {
+        for (uint32_t i = laterCount; i-- > 0;) {
             if (later[i].flags & ITEM_REMOVED) continue;
-            for (uint32_t j = 0; j < earlierCount; ++j) {
+            for (uint32_t j = earlierCount; j-- > 0;) {
                 if (!used[j] && Matches(earlier[j], later[i])) {
                     used[j] = 1;
                     match->earlierOf[i] = j;
@@ -58,34 +88,42 @@ private:
         }
     }
 
-    // Open addressing over a power of two at least twice the entries; a
-    // slot holds an earlier index + 1. Entries of one name (a scan file may
-    // hold several) each match one later entry, in order.
-    void MatchByTable(const ItemNode* earlier, uint32_t earlierCount, const ItemNode* later, uint32_t laterCount,
-                      FolderMatch* match) {
-        size_t size = 1;
-        while (size < static_cast<size_t>(earlierCount) * 2) size <<= 1;
-        table.assign(size, 0);
-        const size_t mask = size - 1;
-        for (uint32_t j = 0; j < earlierCount; ++j) {
-            size_t slot = NameHash(earlier[j].name) & mask;
-            while (table[slot]) slot = (slot + 1) & mask;
-            table[slot] = j + 1;
+    static void Sort(const ItemNode* items, uint32_t count, bool skipRemoved, std::vector<SortedEntry>* sorted) {
+        sorted->clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            if (skipRemoved && (items[i].flags & ITEM_REMOVED)) continue;
+            const uint64_t key = uint64_t(NameHash(items[i].name)) << 1 | uint64_t(IsFolder(&items[i]));
+            sorted->push_back({key, items[i].name, i});
         }
-        for (uint32_t i = 0; i < laterCount; ++i) {
-            if (later[i].flags & ITEM_REMOVED) continue;
-            for (size_t slot = NameHash(later[i].name) & mask; table[slot]; slot = (slot + 1) & mask) {
-                const uint32_t j = table[slot] - 1;
-                if (!used[j] && Matches(earlier[j], later[i])) {
-                    used[j] = 1;
-                    match->earlierOf[i] = j;
-                    break;
-                }
+        std::sort(sorted->begin(), sorted->end(), [](const SortedEntry& a, const SortedEntry& b) {
+            const int order = EntryOrder(a, b);
+            return order != 0 ? order < 0 : a.index > b.index;
+        });
+    }
+
+    void MatchSorted(const ItemNode* earlier, uint32_t earlierCount, const ItemNode* later, uint32_t laterCount,
+                     FolderMatch* match) {
+        Sort(earlier, earlierCount, false, &earlierSorted);
+        Sort(later, laterCount, true, &laterSorted);
+        size_t e = 0;
+        size_t l = 0;
+        while (e < earlierSorted.size() && l < laterSorted.size()) {
+            const int order = EntryOrder(earlierSorted[e], laterSorted[l]);
+            if (order < 0) {
+                ++e;
+            } else if (order > 0) {
+                ++l;
+            } else {
+                used[earlierSorted[e].index] = 1;
+                match->earlierOf[laterSorted[l].index] = earlierSorted[e].index;
+                ++e;
+                ++l;
             }
         }
     }
 
-    std::vector<uint32_t> table;
+    std::vector<SortedEntry> earlierSorted;
+    std::vector<SortedEntry> laterSorted;
     std::vector<uint8_t> used;
 };
 
@@ -136,11 +174,7 @@ private:
 
 }  // namespace
 
-bool SameName(const char16_t* a, const char16_t* b) {
-    if (!a || !b) return a == b;
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
-}
+bool SameName(const char16_t* a, const char16_t* b) { return NameOrder(a, b) == 0; }
 
 void MatchFolders(const ItemNode* earlier, const ItemNode* later, FolderMatch* match) {
     FolderMatcher matcher;
@@ -154,15 +188,17 @@ const ItemNode* FindEarlierPlace(const ItemNode* earlierTop, const ItemNode* lat
         chain.push_back(node);
     }
     const ItemNode* at = earlierTop;
-    for (size_t k = chain.size(); k-- > 0 && at;) {
-        const ItemNode* found = nullptr;
-        for (uint32_t j = 0; j < at->childCount && !found; ++j) {
-            const ItemNode& child = at->children[j];
-            if (IsFolder(&child) && SameName(child.name, chain[k]->name)) found = &child;
-        }
-        at = found;
-    }
+    for (size_t k = chain.size(); k-- > 0 && at;) at = FolderNamed(at, chain[k]->name);
     return at;
+}
+
+const ItemNode* FolderNamed(const ItemNode* folder, const char16_t* name) {
+    // The scan met a folder's entries last record first.
+    for (uint32_t j = folder->childCount; j-- > 0;) {
+        const ItemNode& child = folder->children[j];
+        if (IsFolder(&child) && SameName(child.name, name)) return &child;
+    }
+    return nullptr;
 }
 
 uint64_t PlaceTotal(const ItemNode* place) {

@@ -21,12 +21,19 @@ bool SameName(const char16_t* a, const char16_t* b);
 // of its earlier record (COMPARE_NONE: new), and the earlier records no
 // later record matched (gone). Removed records of later match nothing and
 // are matched by nothing. An entry that was a file and is a folder (or the
-// other way) is gone and new. Either folder may be none (no entries).
+// other way) is gone and new. Entries of one name and kind (a scan file may
+// hold several) pair in the order the scans met them, the reverse of their
+// records' order. Either folder may be none (no entries). The cost grows as
+// n log n in the entries, whatever their names.
 struct FolderMatch {
     std::vector<uint32_t> earlierOf;
     std::vector<uint32_t> gone;
 };
 void MatchFolders(const ItemNode* earlier, const ItemNode* later, FolderMatch* match);
+
+// The folder named name among the entries of folder; of several, the one
+// the scan met first, as MatchFolders pairs them. None when there is none.
+const ItemNode* FolderNamed(const ItemNode* folder, const char16_t* name);
 
 // The record below earlierTop that stands where later stands below laterTop:
 // the same names from the tops down, folders all the way. None when the

@@ -30,10 +30,11 @@ constexpr size_t SCANFILE_WRITE_BUFFER = 64 * 1024;
 
 using JsonWriter = rapidjson::Writer<rapidjson::FileWriteStream>;
 
-// A name as a JSON string the way ncdu writes it: quote, backslash and the
-// control characters (DEL too, which ncdu refuses raw) escaped, every other
-// byte as it is. The writer's own escaping would pass DEL through.
-void QuoteName(const std::string& bytes, std::string* out) {
+}  // namespace
+
+// DEL is escaped too, which ncdu refuses raw; the JSON writer's own escaping
+// would pass it through.
+void QuoteScanFileName(const std::string& bytes, std::string* out) {
     static const char HEX[] = "0123456789abcdef";
     out->clear();
     out->push_back('"');
@@ -60,6 +61,8 @@ void QuoteName(const std::string& bytes, std::string* out) {
     out->push_back('"');
 }
 
+namespace {
+
 // The walk of one export: the writer, scratch for names, and the links
 // sorted by record for lookup.
 struct ScanFileWriting {
@@ -77,7 +80,7 @@ struct ScanFileWriting {
     }
 
     void Name(const std::string& bytes) {
-        QuoteName(bytes, &quoted);
+        QuoteScanFileName(bytes, &quoted);
         writer->Key("name");
         writer->RawValue(quoted.data(), quoted.size(), rapidjson::kStringType);
     }

@@ -21,6 +21,7 @@
 
 #include "model/item_node.h"
 #include "model/scan_engine.h"
+#include "platform/free_memory.h"
 
 // The deepest folder nesting a file may hold: beyond what a path text can
 // name (a scan walks deeper than that), within what the tree's walks take.
@@ -62,6 +63,11 @@ void ReadTopFolderSizes(ScanFileSource* source);
 // The host path of item below top, whose own host path is topPath: the path
 // a scan file records for a place, and the path a progress line shows.
 std::string HostPathBelow(const ItemNode* item, const ItemNode* top, const std::string& topPath);
+
+// A name (host bytes) as a JSON string the way ncdu writes it and so the
+// scan file's writer: quote, backslash and the control characters escaped,
+// every other byte as it is.
+void QuoteScanFileName(const std::string& bytes, std::string* out);
 
 // Writes source as a scan file to file (left open). Removed records are
 // left out, and so are database records, which no host file stands for. A
@@ -129,14 +135,28 @@ struct ScanFileContents {
     std::vector<HardLink> hardLinks;
 };
 
+// What a read may take of the machine's memory: the free memory is asked
+// as the read starts and again each time what the read holds has grown by
+// SCANFILE_MEMORY_STEP, so that memory other reads and programs take
+// meanwhile counts. The read holds the tree's blocks and the entries of the
+// folders open now, at most twice the tree it builds.
+struct ScanFileMemory {
+    uint64_t (*freeBytes)() = FreeMemoryBytes;
+};
+constexpr uint64_t SCANFILE_MEMORY_STEP = 64 << 20;
+
 // Reads the scan file open as file into *contents. On a file that is no scan
 // file, returns false with *error "line L, column C: what was wrong" naming
 // where reading stopped; nothing read is kept and *contents is left empty.
-bool ReadScanFile(FILE* file, ScanFileContents* contents, std::string* error);
+// A file whose tree would need more memory than memory says is free is
+// refused so, where the next part of it would not fit, before that is built.
+bool ReadScanFile(FILE* file, ScanFileContents* contents, std::string* error,
+                  const ScanFileMemory& memory = ScanFileMemory());
 
 // Opens fileName ("-": standard input) and reads it as ReadScanFile does,
 // plain or compressed with zstd; *error names the file.
-bool OpenScanFile(const std::string& fileName, ScanFileContents* contents, std::string* error);
+bool OpenScanFile(const std::string& fileName, ScanFileContents* contents, std::string* error,
+                  const ScanFileMemory& memory = ScanFileMemory());
 
 // Frees the tree of contents and empties it.
 void FreeScanFile(ScanFileContents* contents);

@@ -1,6 +1,6 @@
 // Reading scan files: RapidJSON's event reader, iterative so no nesting
-// reaches the stack, feeds one handler that keeps the entries of each open
-// folder in scratch and makes the folder's block when its array ends.
+// reaches the stack, feeds one handler that keeps the entries of the open
+// folders in scratch and makes a folder's block when its array ends.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -194,9 +194,9 @@ struct PendingLink {
     uint32_t nlink;
 };
 
-// A folder's scratch array of plain values, in pages that grow without
-// copying: a folder of many entries is held once while it is read, and once
-// more only while its block is made.
+// A scratch array of plain values, in pages that grow without copying: a
+// folder of many entries is held once while it is read, and once more only
+// while its block is made.
 template <typename T>
 struct ScratchArray {
     GrowingPages pages;
@@ -205,20 +205,34 @@ struct ScratchArray {
     bool MakeRoom(size_t more) { return pages.Reserve((size + more) * sizeof(T)); }
 };
 
-// Records and name characters a big folder's block takes from its scratch
+// Records and name characters a big folder's block takes from the scratch
 // between two givings back of the scratch's pages.
 constexpr size_t SCRATCH_DROP_RECORDS = 16384;
 constexpr size_t SCRATCH_DROP_CHARS = 512 * 1024;
-// The scratch each depth keeps for its next folder: a scratch grown past
-// this goes once its folder is made, and gives its pages back meanwhile.
+// A folder whose entries take more scratch than this gives the scratch's
+// pages back as its block fills; a smaller one leaves them for the next.
 constexpr size_t SCRATCH_KEPT_BYTES = 4 << 20;
 
-// The entries of one open folder. Each record's name starts at the offset
-// kept in its total (total is computed once the tree is whole), NUL-ended.
-struct OpenFolder {
+// The entries of every open folder on one stack: a folder's lie above those
+// of the folders that hold it, so the scratch holds the entries of the
+// folders open now and nothing more, however deep they nest. Each record's
+// name starts at the offset kept in its total (total is computed once the
+// tree is whole), NUL-ended.
+struct OpenEntries {
     ScratchArray<ItemNode> records;
     ScratchArray<char16_t> names;
     std::vector<PendingLink> links;
+
+    uint64_t Bytes() const {
+        return records.size * sizeof(ItemNode) + names.size * sizeof(char16_t) + links.capacity() * sizeof(PendingLink);
+    }
+};
+
+// A folder open now: where its entries begin on the stack, and its facts.
+struct OpenFolder {
+    size_t records = 0;
+    size_t names = 0;
+    size_t links = 0;
     uint64_t dev = 0;        // entries without a dev of their own lie on it
     bool readError = false;  // the folder's own info said read_error
     bool holdsExcluded = false;  // some entry of it was excluded
@@ -276,7 +290,9 @@ struct Number {
 
 class ScanFileHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ScanFileHandler> {
 public:
-    explicit ScanFileHandler(ScanFileContents* result) : contents(result) { StartHeapGrowth(&heapGrowth); }
+    ScanFileHandler(ScanFileContents* result, const ScanFileMemory& machine) : contents(result), memory(machine) {
+        StartHeapGrowth(&heapGrowth);
+    }
     ~ScanFileHandler() { FreeOpenFolders(); }
 
     std::string problem;  // why the handler stopped the reader
@@ -364,7 +380,7 @@ public:
         case PLACE_START: place = PLACE_MAJOR; return true;
         case PLACE_ROOT:
         case PLACE_ENTRIES:
-            if (depth >= SCANFILE_DEPTH_MAX)
+            if (open.size() >= SCANFILE_DEPTH_MAX)
                 return Fail("folders nested deeper than " + std::to_string(SCANFILE_DEPTH_MAX) + " levels");
             place = PLACE_FOLDER_INFO;
             return true;
@@ -392,13 +408,12 @@ public:
 
     // Frees the blocks of the folders still open, after a failure.
     void FreeOpenFolders() {
-        for (size_t d = 0; d < depth; ++d) {
-            const ItemNode* records = open[d].records.Data();
-            for (size_t i = 0; i < open[d].records.size; ++i) {
-                if (records[i].children) FreeItemArray(records[i].children, records[i].childCount);
-            }
+        const ItemNode* records = scratch.records.Data();
+        for (size_t i = 0; i < scratch.records.size; ++i) {
+            if (records[i].children) FreeItemArray(records[i].children, records[i].childCount);
         }
-        depth = 0;
+        scratch.records.size = scratch.names.size = 0;
+        scratch.links.clear();
         open.clear();
         FreeItemArray(rootRecord, rootRecord ? 1 : 0);
         rootRecord = nullptr;
@@ -420,6 +435,26 @@ private:
     bool Fail(const std::string& why) {
         problem = why;
         return false;
+    }
+    bool TooLarge() {
+        return Fail("too large for the memory this machine has free (it needs more than " +
+                    std::to_string(allowed >> 20) + " MB)");
+    }
+
+    // What the read holds: the blocks made, the scratch and the links.
+    uint64_t Held() const {
+        return blockBytes + scratch.Bytes() + contents->hardLinks.capacity() * sizeof(HardLink);
+    }
+    // Whether the read may hold more bytes besides: the machine's free
+    // memory is asked again whenever what is held has grown by a step.
+    bool Affords(uint64_t more) {
+        const uint64_t held = Held();
+        if (held + more > nextAsk) {
+            const uint64_t free = memory.freeBytes();
+            allowed = free > UINT64_MAX - held ? UINT64_MAX : held + free;
+            nextAsk = held + SCANFILE_MEMORY_STEP;
+        }
+        return more <= allowed && held <= allowed - more;
     }
     bool Unexpected(const char* what) {
         return Fail(std::string(what) + " where " + Expected() + " belongs");
@@ -522,7 +557,7 @@ private:
     // folder, or open the folder it describes.
     bool EndInfo() {
         if (!info.hasName) return Fail("an entry without a name");
-        bool isRoot = depth == 0;
+        bool isRoot = open.empty();
         if (isRoot) {
             if (info.name.empty() || info.name.size() > SCANFILE_PATH_BYTES_MAX)
                 return Fail("the root's path is empty or longer than " + std::to_string(SCANFILE_PATH_BYTES_MAX) +
@@ -539,20 +574,23 @@ private:
         record.diskSize = info.dsize;
         record.modified = info.modified;
         if (info.hasIno) record.fileId = info.ino;
-        uint64_t dev = info.hasDev ? info.dev : (isRoot ? 0 : open[depth - 1].dev);
+        uint64_t dev = info.hasDev ? info.dev : (isRoot ? 0 : open.back().dev);
         if (isRoot) {
             contents->rootPath = info.name;
         } else {
-            OpenFolder& parent = open[depth - 1];
-            if (!parent.records.MakeRoom(1) || !parent.names.MakeRoom(info.name.size() + 1))
+            OpenFolder& parent = open.back();
+            const bool link = !infoOpensFolder && info.hasIno && (info.hlnkc || info.nlink > 1);
+            const size_t nameBytes = (info.name.size() + 1) * sizeof(char16_t);
+            if (!Affords(sizeof(ItemNode) + nameBytes + (link ? sizeof(PendingLink) : 0))) return TooLarge();
+            if (!scratch.records.MakeRoom(1) || !scratch.names.MakeRoom(info.name.size() + 1))
                 return Fail("out of memory");
-            record.total = parent.names.size;
-            char16_t* name = parent.names.Data() + parent.names.size;
+            record.total = scratch.names.size;
+            char16_t* name = scratch.names.Data() + scratch.names.size;
             size_t length = DecodeHostNameTo(info.name.data(), info.name.size(), name);
             name[length] = 0;
-            parent.names.size += length + 1;
-            if (!infoOpensFolder && info.hasIno && (info.hlnkc || info.nlink > 1))
-                parent.links.push_back({parent.records.size, dev, info.ino, uint32_t(info.nlink)});
+            scratch.names.size += length + 1;
+            if (link)
+                scratch.links.push_back({scratch.records.size - parent.records, dev, info.ino, uint32_t(info.nlink)});
             if (info.excluded) {
                 // Left out by the scan that wrote the file: listed, not counted.
                 record.ownSize = record.diskSize = 0;
@@ -566,62 +604,77 @@ private:
                 record.readError = SCANFILE_READ_ERROR;
                 parent.incomplete = true;
             }
-            parent.records.Data()[parent.records.size++] = record;
+            scratch.records.Data()[scratch.records.size++] = record;
         }
         if (infoOpensFolder) {
             if (isRoot) rootInfo = record;
-            // The scratch of each depth is kept for the next folder there.
-            if (open.size() == depth) open.emplace_back();
-            OpenFolder& folder = open[depth++];
+            OpenFolder folder;
+            folder.records = scratch.records.size;
+            folder.names = scratch.names.size;
+            folder.links = scratch.links.size();
             folder.dev = dev;
-            folder.incomplete = false;
             folder.readError = info.readError;
-            folder.holdsExcluded = false;
             folder.excluded = info.excluded;
+            open.push_back(folder);
         }
         place = PLACE_ENTRIES;
         return true;
     }
 
-    // A folder's array has ended: its entries become one block, records in
-    // reverse file order as a scan lists them, names packed behind.
+    // A folder's array has ended: its entries, the top of the scratch,
+    // become one block, records in reverse file order as a scan lists them,
+    // names packed behind.
     bool EndFolder() {
-        OpenFolder& folder = open[depth - 1];
-        size_t count = folder.records.size;
+        const OpenFolder folder = open.back();
+        const size_t count = scratch.records.size - folder.records;
+        const size_t nameChars = scratch.names.size - folder.names;
+        const size_t linkCount = scratch.links.size() - folder.links;
         ItemNode* block = nullptr;
         if (count > 0) {
-            const size_t nameChars = folder.names.size;
+            const uint64_t recordBytes = count * sizeof(ItemNode);
+            const uint64_t nameBytes = nameChars * sizeof(char16_t);
+            // Scratch too big to keep gives back each part copied, so a big
+            // folder is not held twice; what it needs beyond its scratch
+            // then is the block less what it gives back, and a part.
+            const bool namesGo = nameBytes > SCRATCH_KEPT_BYTES;
+            const bool recordsGo = recordBytes > SCRATCH_KEPT_BYTES;
+            uint64_t more = recordBytes + nameBytes;
+            if (namesGo) more -= nameBytes - SCRATCH_DROP_CHARS * sizeof(char16_t);
+            if (recordsGo) more -= recordBytes - SCRATCH_DROP_RECORDS * sizeof(ItemNode);
+            const std::vector<HardLink>& known = contents->hardLinks;
+            if (known.size() + linkCount > known.capacity())
+                more += std::max(known.size() + linkCount, 2 * known.size()) * sizeof(HardLink);
+            if (!Affords(more)) return TooLarge();
             block = AllocateItemBlock(count, nameChars);
             if (!block) return Fail("out of memory");
+            blockBytes += recordBytes + nameBytes;
             FollowHeapGrowth(&heapGrowth);
-            AdviseHugePages(block, count * sizeof(ItemNode) + nameChars * sizeof(char16_t));
+            AdviseHugePages(block, recordBytes + nameBytes);
             // The names go over whole, in file order, a part at a time from
-            // the end: a scratch too big to keep gives back each part copied,
-            // and so its records, so a big folder is not held twice. A kept
-            // one keeps its pages for the next folder at its depth.
-            const bool namesGo = folder.names.pages.Capacity() > SCRATCH_KEPT_BYTES;
-            const bool recordsGo = folder.records.pages.Capacity() > SCRATCH_KEPT_BYTES;
+            // the end.
             char16_t* tail = NameTail(block, count);
-            const char16_t* names = folder.names.Data();
+            const char16_t* names = scratch.names.Data() + folder.names;
             for (size_t end = nameChars; end > 0;) {
                 size_t start = end > SCRATCH_DROP_CHARS ? end - SCRATCH_DROP_CHARS : 0;
                 std::memcpy(tail + start, names + start, (end - start) * sizeof(char16_t));
-                if (namesGo) folder.names.pages.DropFrom(start * sizeof(char16_t));
+                if (namesGo) scratch.names.pages.DropFrom((folder.names + start) * sizeof(char16_t));
                 end = start;
             }
-            const ItemNode* records = folder.records.Data();
+            const ItemNode* records = scratch.records.Data() + folder.records;
             for (size_t i = 0; i < count; ++i) {
                 if (recordsGo && i % SCRATCH_DROP_RECORDS == 0 && i > 0)
-                    folder.records.pages.DropFrom((count - i) * sizeof(ItemNode));
+                    scratch.records.pages.DropFrom((folder.records + count - i) * sizeof(ItemNode));
                 ItemNode& record = block[i];
                 record = records[count - 1 - i];
-                record.name = tail + record.total;
+                record.name = tail + (record.total - folder.names);
                 record.total = 0;
                 // Its entries were made while it stood in scratch.
                 for (uint32_t c = 0; c < record.childCount; ++c) record.children[c].parent = &record;
             }
-            for (const PendingLink& link : folder.links)
+            for (size_t k = folder.links; k < scratch.links.size(); ++k) {
+                const PendingLink& link = scratch.links[k];
                 contents->hardLinks.push_back({link.dev, link.ino, &block[count - 1 - link.record], link.nlink});
+            }
         }
         uint32_t flags = ITEM_FOLDER | ITEM_SCANNED;
         // An excluded folder was never listed: ncdu gives its name only.
@@ -631,11 +684,16 @@ private:
         if (folder.incomplete) flags |= ITEM_INCOMPLETE;
         bool readError = folder.readError;
         bool unreadableBelow = folder.readError || folder.incomplete;
-        ReleaseScratch(&folder);
-        --depth;
+        scratch.records.size = folder.records;
+        scratch.names.size = folder.names;
+        scratch.links.resize(folder.links);
+        // Many links of one folder leave no scratch of their size behind.
+        if (scratch.links.empty() && scratch.links.capacity() * sizeof(PendingLink) > SCRATCH_KEPT_BYTES)
+            scratch.links = {};
+        open.pop_back();
 
         ItemNode* record;
-        if (depth == 0) {
+        if (open.empty()) {
             rootRecord = MakeRoot();
             if (!rootRecord) {
                 FreeItemArray(block, static_cast<uint32_t>(count));
@@ -644,8 +702,8 @@ private:
             record = rootRecord;
             place = PLACE_AFTER_ROOT;
         } else {
-            OpenFolder& parent = open[depth - 1];
-            record = &parent.records.Data()[parent.records.size - 1];
+            OpenFolder& parent = open.back();
+            record = &scratch.records.Data()[scratch.records.size - 1];
             if (unreadableBelow) parent.incomplete = true;
             place = PLACE_ENTRIES;
         }
@@ -655,19 +713,6 @@ private:
         if (readError) record->readError = SCANFILE_READ_ERROR;
         for (size_t i = 0; i < count; ++i) block[i].parent = record;
         return true;
-    }
-
-    // Empties a folder's scratch for the next folder at its depth; a very
-    // big one gives its memory back rather than hold it through the read.
-    static void ReleaseScratch(OpenFolder* folder) {
-        if (folder->records.pages.Capacity() > SCRATCH_KEPT_BYTES) {
-            folder->records.pages.Release();
-            folder->links = {};
-        }
-        if (folder->names.pages.Capacity() > SCRATCH_KEPT_BYTES) folder->names.pages.Release();
-        folder->records.size = 0;
-        folder->names.size = 0;
-        folder->links.clear();
     }
 
     // The root's record, alone in its block, named by its path.
@@ -691,8 +736,12 @@ private:
     bool infoOpensFolder = false;
     uint32_t skipping = 0;       // depth inside an unknown field's value
     uint32_t afterRootDepth = 0; // depth inside ignored top-level elements
-    std::vector<OpenFolder> open;  // [0, depth) are the folders open now
-    size_t depth = 0;
+    ScanFileMemory memory;
+    uint64_t blockBytes = 0;        // the blocks made so far
+    uint64_t allowed = UINT64_MAX;  // what the read may hold, as last asked
+    uint64_t nextAsk = 0;           // what held, the free memory is asked again
+    OpenEntries scratch;
+    std::vector<OpenFolder> open;  // the folders open now, outermost first
     ItemNode rootInfo{};
     ItemNode* rootRecord = nullptr;
     HeapGrowth heapGrowth;
@@ -700,10 +749,10 @@ private:
 
 }  // namespace
 
-bool ReadScanFile(FILE* file, ScanFileContents* contents, std::string* error) {
+bool ReadScanFile(FILE* file, ScanFileContents* contents, std::string* error, const ScanFileMemory& memory) {
     *contents = ScanFileContents{};
     ScanFileInput input(file);
-    ScanFileHandler handler(contents);
+    ScanFileHandler handler(contents, memory);
     rapidjson::Reader reader;
     rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(input, handler);
     // A read that failed after the last list (a damaged end of a compressed
@@ -732,7 +781,8 @@ bool ReadScanFile(FILE* file, ScanFileContents* contents, std::string* error) {
     return false;
 }
 
-bool OpenScanFile(const std::string& fileName, ScanFileContents* contents, std::string* error) {
+bool OpenScanFile(const std::string& fileName, ScanFileContents* contents, std::string* error,
+                  const ScanFileMemory& memory) {
     *contents = ScanFileContents{};
     const bool standardInput = fileName == "-";
     const std::string shownName = standardInput ? std::string("standard input") : fileName;
@@ -750,7 +800,7 @@ bool OpenScanFile(const std::string& fileName, ScanFileContents* contents, std::
         *error = shownName + ": " + std::strerror(ENOMEM);
         return false;
     }
-    bool read = ReadScanFile(file, contents, error);
+    bool read = ReadScanFile(file, contents, error, memory);
     std::string damage = ZstdInputFailure(state);
     std::fclose(file);
     if (!read) *error = shownName + ": " + (damage.empty() ? *error : damage);

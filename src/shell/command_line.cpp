@@ -142,14 +142,18 @@ int ReadCommandLine(int argc, char** argv, PathList** startPlace, std::vector<st
     if (isSet("compare")) {
         if (exporting || isSet("open")) return Refuse("--compare takes no --export and no --open");
         if (folders.size() != 1) return Refuse("--compare takes two scan files: --compare OLD NEW");
-        size_t top = COMPARE_TOP_DEFAULT;
+        if (isSet("all") && isSet("top")) return Refuse("--all takes no --top");
+        CompareRequest request;
         if (isSet("top")) {
             bool number = false;
             const qulonglong count = value("top").toULongLong(&number);
             if (!number || count > 1000000) return Refuse("--top takes a whole number from 0 to 1000000");
-            top = static_cast<size_t>(count);
+            request.top = static_cast<size_t>(count);
         }
-        return RunScanCompare(HostBytes(value("compare")), HostBytes(folders[0]), top, stdout);
+        request.all = isSet("all");
+        request.apparentSize = isSet("apparent-size");
+        request.json = isSet("json");
+        return RunScanCompare(HostBytes(value("compare")), HostBytes(folders[0]), request, stdout);
     }
     if (isSet("open")) {
         if (exporting || !folders.isEmpty()) return Refuse("--open takes no folder and no --export");

@@ -45,10 +45,11 @@ const CommandOption COMMAND_OPTIONS[] = {
      "given after it, and prints the entries that grew and shrank most and the totals, without a window, "
      "then exits."},
     {nullptr, "top", "N", "How many entries --compare prints of each kind (default 20)."},
-    {nullptr, "all", nullptr, "Makes --compare print every entry that changed."},
-    {nullptr, "apparent-size", nullptr, "Makes --compare count apparent sizes instead of disk usage."},
+    {nullptr, "all", nullptr, "Makes --compare print every entry that changed, not only the top; takes no --top."},
+    {nullptr, "apparent-size", nullptr,
+     "Makes --compare count apparent sizes (every link of a file) instead of disk usage."},
     {nullptr, "json", nullptr,
-     "Makes --compare print one JSON document: the two scans' roots and dates, the totals, and every changed "
-     "path with its old and new sizes, with plain numbers."},
+     "Makes --compare print one JSON document: the two scans' roots and dates, the totals, and each changed "
+     "path with its old and new size and whether it is new, gone or changed, with plain numbers."},
 };
 const size_t COMMAND_OPTION_COUNT = sizeof COMMAND_OPTIONS / sizeof COMMAND_OPTIONS[0];

@@ -45,11 +45,61 @@ void PrintEntries(FILE* out, const char* heading, const std::vector<ScanChange>&
     }
 }
 
+void PrintReport(FILE* out, const ScanFileContents& earlier, const ScanFileContents& later,
+                 const ScanComparison& comparison) {
+    std::string heading = "Grew most (" + TerminalText(earlier.rootPath) + " -> " + TerminalText(later.rootPath) + "):";
+    PrintEntries(out, heading.c_str(), comparison.grown);
+    PrintEntries(out, "Shrank most:", comparison.shrunk);
+    std::string totals = "Total: " + Grouped(comparison.totalBefore) + " -> " + Grouped(comparison.totalAfter) +
+                         " (" + ChangeText(ChangeBetween(comparison.totalBefore, comparison.totalAfter)) + ")\n";
+    std::fwrite(totals.data(), 1, totals.size(), out);
+}
+
+// One scan's root and date as a JSON object.
+std::string JsonScan(const ScanFileContents& scan) {
+    std::string text;
+    QuoteScanFileName(scan.rootPath, &text);
+    return "{\"root\":" + text + ",\"timestamp\":" + (scan.timestamp ? std::to_string(scan.timestamp) : "null") + "}";
+}
+
+const char* KindText(ChangeKind kind) {
+    switch (kind) {
+    case CHANGE_NEW: return "new";
+    case CHANGE_GONE: return "gone";
+    default: return "changed";
+    }
+}
+
+void PrintJson(FILE* out, const ScanFileContents& earlier, const ScanFileContents& later,
+               const ScanComparison& comparison) {
+    std::string text = "{\"old\":" + JsonScan(earlier) + ",\"new\":" + JsonScan(later) + ",\"sizes\":\"" +
+                       (sizeCount == SIZE_APPARENT ? "apparent" : "disk") + "\",\"total\":{\"old\":" +
+                       std::to_string(comparison.totalBefore) + ",\"new\":" + std::to_string(comparison.totalAfter) +
+                       "},\n\"changes\":[";
+    std::string path;
+    const char* before = "\n";
+    for (const std::vector<ScanChange>* list : {&comparison.grown, &comparison.shrunk}) {
+        for (const ScanChange& entry : *list) {
+            QuoteScanFileName(entry.path, &path);
+            text += before;
+            text += "{\"path\":" + path + ",\"kind\":\"" + KindText(entry.kind) + "\",\"old\":" +
+                    std::to_string(entry.before) + ",\"new\":" + std::to_string(entry.after) + "}";
+            std::fwrite(text.data(), 1, text.size(), out);
+            text.clear();
+            before = ",\n";
+        }
+    }
+    text += "\n]}\n";
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
 }  // namespace
 
-int RunScanCompare(const std::string& earlierFile, const std::string& laterFile, size_t top, FILE* out) {
+int RunScanCompare(const std::string& earlierFile, const std::string& laterFile, const CompareRequest& request,
+                   FILE* out) {
     if (earlierFile == "-" && laterFile == "-") return Refuse("only one of the two scan files can be standard input");
-    sizeCount = SIZE_DISK_USAGE;
+    // The totals are counted as each file is read.
+    sizeCount = request.apparentSize ? SIZE_APPARENT : SIZE_DISK_USAGE;
     // Two whole trees are built at once and live until the end: the heap
     // grows in large steps rather than a page at a time.
     mallopt(M_TOP_PAD, COMPARE_HEAP_PAD);
@@ -69,14 +119,12 @@ int RunScanCompare(const std::string& earlierFile, const std::string& laterFile,
         code = Refuse(laterError);
     } else {
         ScanComparison comparison;
-        CompareScans(earlier.root, later.root, top, earlier.rootPath, later.rootPath, &comparison);
-        std::string heading =
-            "Grew most (" + TerminalText(earlier.rootPath) + " -> " + TerminalText(later.rootPath) + "):";
-        PrintEntries(out, heading.c_str(), comparison.grown);
-        PrintEntries(out, "Shrank most:", comparison.shrunk);
-        std::string totals = "Total: " + Grouped(comparison.totalBefore) + " -> " + Grouped(comparison.totalAfter) +
-                             " (" + ChangeText(ChangeBetween(comparison.totalBefore, comparison.totalAfter)) + ")\n";
-        std::fwrite(totals.data(), 1, totals.size(), out);
+        CompareScans(earlier.root, later.root, request.all ? SIZE_MAX : request.top, earlier.rootPath,
+                     later.rootPath, &comparison);
+        if (request.json)
+            PrintJson(out, earlier, later, comparison);
+        else
+            PrintReport(out, earlier, later, comparison);
         if (std::fflush(out) != 0) code = Refuse(std::string("standard output: ") + std::strerror(errno));
     }
     FreeScanFile(&earlier);

@@ -63,12 +63,7 @@ ListedPlace Locate(const std::string& placePath, const ItemNode** found) {
         name.clear();
         DecodeHostName(place.data() + start, end - start, &name);
         name.push_back(0);
-        const ItemNode* next = nullptr;
-        for (uint32_t i = 0; i < at->childCount && !next; ++i) {
-            const ItemNode& child = at->children[i];
-            if ((child.flags & ITEM_FOLDER) && SameName(child.name, name.data())) next = &child;
-        }
-        at = next;
+        at = FolderNamed(at, name.data());
         start = end + 1;
     }
     *found = at;

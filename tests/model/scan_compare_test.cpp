@@ -106,6 +106,63 @@ TEST(ScanCompareMatch, WideFoldersMatchAsNarrowOnes) {
     EXPECT_EQ(match.gone.size(), 501u);  // the odd ones and f0
 }
 
+// One folder of count entries all named "a", as a scan file may hold them:
+// entry i is an empty folder where i % 11 == 5, else a file of
+// 4096 x (1 + i % 5) bytes; the later scan grows every seventh file by 4096
+// bytes and ends with two more files.
+std::string EqualNames(size_t count, bool later) {
+    std::string text = "[1,2,{\"progname\":\"t\"},\n[{\"name\":\"/r\"},[{\"name\":\"d\"}";
+    for (size_t i = 0; i < count + (later ? 2 : 0); ++i) {
+        if (i % 11 == 5 && i < count) {
+            text += ",[{\"name\":\"a\",\"dsize\":4096}]";
+            continue;
+        }
+        uint64_t size = i < count ? 4096 * (1 + i % 5) : 4096;
+        if (later && i < count && i % 7 == 0) size += 4096;
+        text += ",{\"name\":\"a\",\"dsize\":" + std::to_string(size) + "}";
+    }
+    return text + "]]]";
+}
+
+// Entries of one name pair in order, the first earlier with the first later
+// and files with files, in a narrow folder and in one of 120,000 entries:
+// only the grown files change, each by its 4096 bytes, and the two more are new.
+TEST(ScanCompareMatch, EntriesOfOneNamePairInOrder) {
+    sizeCount = SIZE_DISK_USAGE;
+    for (size_t count : {size_t(5), size_t(120000)}) {
+        SCOPED_TRACE(count);
+        ScanFileContents earlier;
+        ScanFileContents later;
+        std::string error;
+        ASSERT_TRUE(ReadScanText(EqualNames(count, false), &earlier, &error)) << error;
+        ASSERT_TRUE(ReadScanText(EqualNames(count, true), &later, &error)) << error;
+        ScanComparison comparison;
+        CompareScans(earlier.root, later.root, SIZE_MAX, "/r", "/r", &comparison);
+        size_t grownFiles = 0;
+        for (size_t i = 0; i < count; ++i) grownFiles += i % 11 != 5 && i % 7 == 0;
+        size_t changed = 0;
+        size_t added = 0;
+        for (const ScanChange& change : comparison.grown) {
+            if (change.path == "/r/d") continue;
+            EXPECT_EQ(change.path, "/r/d/a");
+            if (change.kind == CHANGE_NEW) {
+                ++added;
+                EXPECT_EQ(change.after, 4096u);
+            } else {
+                ++changed;
+                EXPECT_EQ(change.after - change.before, 4096u);
+            }
+        }
+        EXPECT_EQ(changed, grownFiles);
+        EXPECT_EQ(added, 2u);
+        EXPECT_EQ(comparison.grown.size(), grownFiles + 3);
+        EXPECT_TRUE(comparison.shrunk.empty());
+        EXPECT_EQ(comparison.totalAfter - comparison.totalBefore, 4096 * (grownFiles + 2));
+        FreeScanFile(&earlier);
+        FreeScanFile(&later);
+    }
+}
+
 TEST(ScanCompareMatch, SignedChangesOrder) {
     // -10 < -5 < 0 < +3 < +(2^64 - 1)
     EXPECT_TRUE(ChangeLess(ChangeBetween(10, 0), ChangeBetween(0, 0)));

@@ -23,6 +23,7 @@
 #include "platform/host_names.h"
 #include "support/host_files.h"
 #include "support/modified_times.h"
+#include "support/process_memory.h"
 #include "support/scan_file_trees.h"
 #include "support/unprivileged.h"
 
@@ -241,15 +242,6 @@ TEST_F(ScanFilePeer, AnUnreadableFolderIsMarkedBothWays) {
     EXPECT_EQ(result, 0);
 }
 
-// Reads text as a scan file.
-bool ReadText(const std::string& text, ScanFileContents* contents, std::string* error) {
-    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    if (!file) return false;
-    bool read = ReadScanFile(file, contents, error);
-    std::fclose(file);
-    return read;
-}
-
 const std::string HEAD = "[1,2,{\"progname\":\"t\",\"progver\":\"1\",\"timestamp\":5},\n";
 
 TEST(ScanFileRead, BuildsTheTreeAScanWould) {
@@ -265,7 +257,7 @@ TEST(ScanFileRead, BuildsTheTreeAScanWould) {
                        "{\"name\":\"esc\\u00e9\\u0001\\\\\",\"mtime\":1700000000}]]";
     ScanFileContents contents;
     std::string error;
-    ASSERT_TRUE(ReadText(text, &contents, &error)) << error;
+    ASSERT_TRUE(ReadScanText(text, &contents, &error)) << error;
     ItemNode* root = contents.root;
     EXPECT_EQ(contents.rootPath, "/srv");
     EXPECT_EQ(std::u16string(root->name), u"/srv");
@@ -311,7 +303,7 @@ TEST(ScanFileRead, FilesOfSeveralDevicesKeepTheirLinksApartWhenWrittenAgainByUsA
                        " {\"name\":\"y\",\"asize\":1000,\"dsize\":8192,\"ino\":9,\"hlnkc\":true,\"nlink\":2}]]]";
     ScanFileContents contents;
     std::string error;
-    ASSERT_TRUE(ReadText(text, &contents, &error)) << error;
+    ASSERT_TRUE(ReadScanText(text, &contents, &error)) << error;
     ASSERT_EQ(contents.root->total, 2u * 8192);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -340,7 +332,7 @@ TEST(ScanFileRead, TotalsStopAtTheLargestCountInsteadOfWrapping) {
                               "\"dsize\":18446744073709551615},{\"name\":\"small\",\"asize\":2,\"dsize\":4096}]]";
     ScanFileContents contents;
     std::string error;
-    ASSERT_TRUE(ReadText(text, &contents, &error)) << error;
+    ASSERT_TRUE(ReadScanText(text, &contents, &error)) << error;
     EXPECT_EQ(contents.root->total, UINT64_MAX);
     EXPECT_EQ(SumVisibleTotals(contents.root->children, contents.root->childCount), UINT64_MAX);
     sizeCount = SIZE_APPARENT;
@@ -377,7 +369,7 @@ TEST(ScanFileRead, AFolderOfManyEntriesComesBackWhole) {
     text += "],[{\"name\":\"next\"},{\"name\":\"only\",\"asize\":9}]]]";
     ScanFileContents contents;
     std::string error;
-    ASSERT_TRUE(ReadText(text, &contents, &error)) << error;
+    ASSERT_TRUE(ReadScanText(text, &contents, &error)) << error;
     ASSERT_EQ(contents.root->childCount, 2u);
     const ItemNode* big = &contents.root->children[1];
     ASSERT_EQ(big->childCount, uint32_t(ENTRIES));
@@ -425,7 +417,7 @@ TEST(ScanFileRead, TakesWhatItNeedNotUnderstand) {
         SCOPED_TRACE(c.what);
         ScanFileContents contents;
         std::string error;
-        ASSERT_TRUE(ReadText(c.text, &contents, &error)) << error;
+        ASSERT_TRUE(ReadScanText(c.text, &contents, &error)) << error;
         EXPECT_EQ(contents.root->childCount, c.rootEntries);
         FreeScanFile(&contents);
     }
@@ -493,7 +485,7 @@ TEST(ScanFileRead, RefusesBrokenAndHostileFilesAndKeepsNothing) {
         ScanFileContents contents;
         contents.progname = "left over";
         std::string error;
-        EXPECT_FALSE(ReadText(c.text, &contents, &error));
+        EXPECT_FALSE(ReadScanText(c.text, &contents, &error));
         EXPECT_EQ(contents.root, nullptr);
         EXPECT_TRUE(contents.progname.empty() && contents.hardLinks.empty());
         EXPECT_EQ(error.rfind(c.where, 0), 0u) << error;
@@ -506,8 +498,93 @@ TEST(ScanFileRead, RefusesBrokenAndHostileFilesAndKeepsNothing) {
     built += "],[{\"name\":\"e\"},{\"name\":\"x\"}],{\"name\":\"bad\",\"asize\":-1}]]";
     ScanFileContents contents;
     std::string error;
-    EXPECT_FALSE(ReadText(built, &contents, &error));
+    EXPECT_FALSE(ReadScanText(built, &contents, &error));
     EXPECT_EQ(contents.root, nullptr);
+}
+
+// A file of one folder holding entries files, all named "a".
+std::string Wide(size_t entries) {
+    std::string text = HEAD + "[{\"name\":\"/r\"}";
+    for (size_t i = 0; i < entries; ++i) text += ",{\"name\":\"a\"}";
+    return text + "]]";
+}
+
+// Files of a few bytes that unfold into big trees: folders nested deep
+// (whose scratch once grew with every level) and one folder of two million
+// entries. At its peak the reader holds at most twice the tree it builds,
+// plus 16 MB.
+TEST(ScanFileRead, HoldsAtItsPeakAtMostTwiceTheTreeItBuilds) {
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t depth;
+        size_t entries;  // in the deepest folder
+    };
+    const Case cases[] = {
+        {"16,000 folders nested", Nested(16000, true), 16000, 0},
+        {"two million entries in one folder", Wide(2000000), 0, 2000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StartPeakMeasure());
+        const long before = StatusKilobytes("VmRSS:");
+        ScanFileContents contents;
+        std::string error;
+        ASSERT_TRUE(ReadScanText(c.text, &contents, &error)) << error;
+        const long held = StatusKilobytes("VmRSS:") - before;
+        const long peak = StatusKilobytes("VmHWM:") - before;
+        EXPECT_LE(peak, 2 * held + 16 * 1024) << "held " << held << " kB";
+        const ItemNode* folder = contents.root;
+        size_t depth = 0;
+        while (folder->childCount == 1 && (folder->children[0].flags & ITEM_FOLDER)) {
+            folder = &folder->children[0];
+            ++depth;
+        }
+        EXPECT_EQ(depth, c.depth);
+        EXPECT_EQ(folder->childCount, c.entries);
+        FreeScanFile(&contents);
+    }
+}
+
+// A file whose tree needs more memory than the machine has free is refused
+// with the file's name before it is built, nothing kept; the free memory is
+// asked again as the tree grows, so memory taken meanwhile counts.
+TEST(ScanFileRead, RefusesAFileTooLargeForTheFreeMemory) {
+    FixtureFolder fixture;
+    ASSERT_TRUE(fixture.IsValid());
+    static int asked;
+    struct Case {
+        const char* what;
+        uint64_t (*freeBytes)();
+        size_t entries;
+        bool read;
+    };
+    const Case cases[] = {
+        {"fits in what is free", [] { return uint64_t(64) << 20; }, 50000, true},
+        {"needs more than is free", [] { return uint64_t(1) << 20; }, 50000, false},
+        {"memory taken by others while it reads",
+         [] { return asked++ == 0 ? uint64_t(100) << 20 : uint64_t(1) << 20; }, 1000000, false},
+        {"the machine's own figure", FreeMemoryBytes, 50000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = fixture.root + "/wide.json";
+        std::ofstream(file) << Wide(c.entries);
+        asked = 0;
+        ScanFileMemory memory;
+        memory.freeBytes = c.freeBytes;
+        ScanFileContents contents;
+        std::string error;
+        EXPECT_EQ(OpenScanFile(file, &contents, &error, memory), c.read) << error;
+        if (c.read) {
+            EXPECT_EQ(contents.root->childCount, c.entries);
+        } else {
+            EXPECT_EQ(contents.root, nullptr);
+            EXPECT_EQ(error.rfind(file + ": line 2, column ", 0), 0u) << error;
+            EXPECT_NE(error.find("too large for the memory this machine has free"), std::string::npos) << error;
+        }
+        FreeScanFile(&contents);
+    }
 }
 
 TEST(ScanFileWrite, AFailedExportLeavesNothingUnderTheName) {

@@ -1,11 +1,13 @@
-// volumetra --compare OLD NEW [--top N] as a process with no display: two
-// exports of a fixture, before and after its changes, compressed or plain or
-// on standard input, give exactly those changes and the totals du gives; a
-// hard link counts at the link each file gives first; an unreadable file or
-// one that is no scan file exits 2 with one line.
+// volumetra --compare OLD NEW [--top N | --all] [--apparent-size] [--json]
+// as a process with no display: two exports of a fixture, before and after
+// its changes, compressed or plain or on standard input, give exactly those
+// changes and the totals du gives, for people and as JSON, by disk usage and
+// by apparent size; a hard link counts at the link each file gives first; an
+// unreadable file or one that is no scan file exits 2 with one line.
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <sys/stat.h>
 
@@ -23,6 +25,11 @@
 #include "support/host_files.h"
 
 namespace {
+
+// du's options for the two ways of counting: disk usage, each file once;
+// apparent sizes, every link.
+const char DU_DISK[] = "-B1";
+const char DU_APPARENT[] = "-b -l";
 
 class ScanCompareProcess : public ::testing::Test {
 protected:
@@ -55,6 +62,8 @@ protected:
         ASSERT_EQ(std::system(("zstd -q --rm '" + files + "/old.json'").c_str()), 0);
         duBefore = DuBytes(root);
         deepBefore = DuBytes(root + "/docs/deep");
+        diskBefore = DuEntries(root, DU_DISK);
+        apparentBefore = DuEntries(root, DU_APPARENT);
         ASSERT_TRUE(ChangeCompareFixture(root));
         ASSERT_EQ(Run({"--export", files + "/new.json", root}).exitCode, 0);
     }
@@ -66,6 +75,8 @@ protected:
     std::string files;
     long long duBefore = 0;
     long long deepBefore = 0;
+    std::map<std::string, long long> diskBefore;
+    std::map<std::string, long long> apparentBefore;
 };
 
 // The report's entry lines as path (below root) -> "change[ kind]".
@@ -136,6 +147,82 @@ TEST_F(ScanCompareProcess, TellsTheChangesAndTotalsOfTwoExports) {
     EXPECT_EQ(Entries(one.out.toStdString(), root, &totals).size(), 2u);
 }
 
+// "kind old -> new", a change as a test compares it.
+std::string Described(const std::string& kind, long long before, long long after) {
+    return kind + " " + std::to_string(before) + " -> " + std::to_string(after);
+}
+
+// Whether the folder holding path (relative, "" the root) is among entries.
+bool ParentIn(const std::map<std::string, long long>& entries, const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return entries.count(slash == std::string::npos ? std::string() : path.substr(0, slash)) > 0;
+}
+
+// --all --json tells every entry whose du figure changed and no other, with
+// du's figures before and after and the totals, by disk usage and by
+// apparent size; --all for people lists as many.
+TEST_F(ScanCompareProcess, EveryChangeAsJsonHasDusFiguresBeforeAndAfter) {
+    ExportBoth();
+    const struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        const char* du;
+        const char* sizes;
+        const std::map<std::string, long long>* before;
+    } cases[] = {
+        {"disk usage", {}, DU_DISK, "disk", &diskBefore},
+        {"apparent sizes", {"--apparent-size"}, DU_APPARENT, "apparent", &apparentBefore},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::map<std::string, long long>& before = *c.before;
+        const std::map<std::string, long long> after = DuEntries(root, c.du);
+        // What lies in a folder only one scan has is told by that folder.
+        std::map<std::string, std::string> expected;
+        for (const auto& [path, size] : before) {
+            if (path.empty() || !ParentIn(after, path)) continue;
+            const auto now = after.find(path);
+            if (now == after.end())
+                expected[path] = Described("gone", size, 0);
+            else if (now->second != size)
+                expected[path] = Described("changed", size, now->second);
+        }
+        for (const auto& [path, size] : after) {
+            if (!path.empty() && ParentIn(before, path) && !before.count(path)) expected[path] = Described("new", 0, size);
+        }
+        ASSERT_TRUE(expected.count(COMPARE_GROWN) && expected.count(COMPARE_ADDED) && expected.count(COMPARE_REMOVED));
+
+        std::vector<std::string> arguments = {"--compare", files + "/old.json.zst", files + "/new.json", "--all"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ProgramRun people = Run(arguments);
+        arguments.push_back("--json");
+        ProgramRun run = Run(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        rapidjson::Document document;
+        document.Parse(run.out.constData(), static_cast<size_t>(run.out.size()));
+        ASSERT_FALSE(document.HasParseError()) << run.out.constData();
+        for (const char* scan : {"old", "new"}) {
+            EXPECT_EQ(std::string(document[scan]["root"].GetString()), root);
+            EXPECT_TRUE(document[scan]["timestamp"].IsInt64());
+        }
+        EXPECT_EQ(std::string(document["sizes"].GetString()), c.sizes);
+        EXPECT_EQ(document["total"]["old"].GetInt64(), before.at(""));
+        EXPECT_EQ(document["total"]["new"].GetInt64(), after.at(""));
+        std::map<std::string, std::string> told;
+        for (const auto& change : document["changes"].GetArray()) {
+            const std::string path(change["path"].GetString(), change["path"].GetStringLength());
+            ASSERT_EQ(path.rfind(root + "/", 0), 0u) << path;
+            told[path.substr(root.size() + 1)] =
+                Described(change["kind"].GetString(), change["old"].GetInt64(), change["new"].GetInt64());
+        }
+        EXPECT_EQ(told, expected);
+
+        ASSERT_EQ(people.exitCode, 0);
+        std::string totals;
+        EXPECT_EQ(Entries(people.out.toStdString(), root, &totals).size(), expected.size());
+    }
+}
+
 TEST_F(ScanCompareProcess, AHardLinkCountsAtTheLinkFirstInEachFile) {
     // One file linked in a and in b; the later file lists b first. Each
     // file counts the link it gives first, so its blocks move from a to b.
@@ -193,6 +280,8 @@ TEST_F(ScanCompareProcess, RefusesWhatItCannotReadWithExitCodeTwo) {
         {{"--compare", "-", "-"}, "only one of the two scan files can be standard input"},
         {{"--compare", files + "/new.json"}, "--compare takes two scan files"},
         {{"--compare", files + "/new.json", files + "/new.json", "--top", "many"}, "--top takes a whole number"},
+        {{"--compare", files + "/new.json", files + "/new.json", "--all", "--top", "3"}, "--all takes no --top"},
+        {{"--json", files + "/new.json"}, "--json goes with --compare"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "support/scan_file_trees.h"
@@ -41,6 +42,29 @@ long long DuBytes(const std::string& path) {
     if (std::fscanf(pipe, "%lld", &value) != 1) value = -1;
     pclose(pipe);
     return value;
+}
+
+std::map<std::string, long long> DuEntries(const std::string& root, const std::string& options) {
+    std::map<std::string, long long> entries{{"", 0}};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        entries[entry.path().lexically_relative(root).native()] = 0;
+    // Lines end in NUL: the fixture's names hold newlines.
+    std::string command = "du -0 -a -x " + options + " '" + root + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    std::string output;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    pclose(pipe);
+    for (size_t start = 0, end; (end = output.find('\0', start)) != std::string::npos; start = end + 1) {
+        const std::string line = output.substr(start, end - start);
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::string path = line.substr(tab + 1);
+        const std::string relative = path == root ? "" : path.substr(root.size() + 1);
+        entries[relative] = std::stoll(line.substr(0, tab));
+    }
+    return entries;
 }
 
 long long OwnDiskBytes(const std::string& path) {

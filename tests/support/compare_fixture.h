@@ -3,6 +3,7 @@
 // folder renamed, a file with an odd name grown and a hard link added.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,11 @@ bool ChangeCompareFixture(const std::string& folder);
 
 // What `du -sx -B1` reports for path (the disk usage Volumetra counts), or -1.
 long long DuBytes(const std::string& path);
+// Every entry below root (root itself as "") by its path relative to root,
+// with what `du -a -x OPTIONS` reports for it in one walk: "-B1" counts a
+// file of several links at the link du meets first, and an entry du leaves
+// out (a further link of a file it counted) counts 0; "-b -l" counts
+// apparent sizes, every link.
+std::map<std::string, long long> DuEntries(const std::string& root, const std::string& options);
 // The bytes path itself occupies (st_blocks x 512), or -1.
 long long OwnDiskBytes(const std::string& path);

@@ -89,6 +89,15 @@ ScanFileContents ReadScanFileForTest(const std::string& fileName) {
     return contents;
 }
 
+bool ReadScanText(const std::string& text, ScanFileContents* contents, std::string* error,
+                  const ScanFileMemory& memory) {
+    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (!file) return false;
+    bool read = ReadScanFile(file, contents, error, memory);
+    std::fclose(file);
+    return read;
+}
+
 namespace {
 
 std::string Printable(const char16_t* name) {

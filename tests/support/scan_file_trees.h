@@ -39,6 +39,10 @@ struct HostScan {
 // The file read with ReadScanFile; fails the test when it cannot be.
 ScanFileContents ReadScanFileForTest(const std::string& fileName);
 
+// Reads text as a scan file, as ReadScanFile does.
+bool ReadScanText(const std::string& text, ScanFileContents* contents, std::string* error,
+                  const ScanFileMemory& memory = ScanFileMemory());
+
 // Compares the entries below a and b by name, whatever their order: the
 // same names (exact), folders, sizes, with compareTimes the times to the
 // second (a scan file holds no finer), the unreadable and incomplete marks,
