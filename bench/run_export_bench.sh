@@ -41,9 +41,9 @@ for shape in $SHAPES $FOLDERS; do
   ncduOpen="$(MedianWallTime "$RUNS" ncdu --ignore-config -0 -f "$OUT/theirs.json" -o /dev/null)"
   opened="$(./build/bench/open_scan_bench "$OUT/theirs.json")"
   scanned="$(./build/bench/open_scan_bench --scan "$tree")"
-  held="$(echo "$opened" | awk '/^held/ {print $2}')"
-  peak="$(echo "$opened" | awk '/^peak/ {print $2}')"
-  scan="$(echo "$scanned" | awk '/^held/ {print $2}')"
+  held="$(echo "$opened" | awk '$1 == "held" {print $2}')"
+  peak="$(echo "$opened" | awk '$1 == "peak" {print $2}')"
+  scan="$(echo "$scanned" | awk '$1 == "held" {print $2}')"
   printf '%-6s %9.3f %8.3f %6.2f %8.3f %8.3f %6.2f %9.3f %8.3f %6.2f %10.1f %10.1f %10.1f\n' "$(basename "$shape")" \
     "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)" "$oursZst" "$theirsZst" "$(echo "$oursZst / $theirsZst" | bc -l)" \
     "$open" "$ncduOpen" "$(echo "$open / $ncduOpen" | bc -l)" "$held" "$peak" "$scan"
