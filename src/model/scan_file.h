@@ -21,6 +21,7 @@
 
 #include "model/item_node.h"
 #include "model/scan_engine.h"
+#include "model/scan_file_fault.h"
 
 // The deepest folder nesting a file may hold: beyond what a path text can
 // name (a scan walks deeper than that), within what the tree's walks take.
@@ -115,12 +116,14 @@ struct ScanFileContents {
 
 // Reads the scan file open as file into *contents. On a file that is no scan
 // file, returns false with *error "line L, column C: what was wrong" naming
-// where reading stopped; nothing read is kept and *contents is left empty.
-bool ReadScanFile(FILE* file, ScanFileContents* contents, std::string* error);
+// where reading stopped, and *fault (when asked for) the same; nothing read
+// is kept and *contents is left empty.
+bool ReadScanFile(FILE* file, ScanFileContents* contents, std::string* error, ScanFileFault* fault = nullptr);
 
 // Opens fileName ("-": standard input) and reads it as ReadScanFile does,
 // plain or compressed with zstd; *error names the file.
-bool OpenScanFile(const std::string& fileName, ScanFileContents* contents, std::string* error);
+bool OpenScanFile(const std::string& fileName, ScanFileContents* contents, std::string* error,
+                  ScanFileFault* fault = nullptr);
 
 // Frees the tree of contents and empties it.
 void FreeScanFile(ScanFileContents* contents);
