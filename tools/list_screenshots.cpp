@@ -33,6 +33,7 @@
 #include "model/item_tree.h"
 #include "model/path_list.h"
 #include "model/text.h"
+#include "platform/settings_blob.h"
 #include "scan/folder_tree.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
     ChooseSizeCount(SIZE_APPARENT);
     QSize size(900, mode == "drives" ? 440 : 680);
     if (argc > 3 && !ParseWindowSize(argv[3], &size)) return 2;
+    // As a first start at this size: the folder tree takes a fifth of it.
+    settingsBlob.splitX = size.width() / 5;
     mainWindow->resize(size);
     QApplication::processEvents();
 
