@@ -11,7 +11,12 @@
 //         the same folder with more files in more folders, the treemap below
 //         the list, the largest video's row selected and outlined;
 //     volumetra_list_screenshots kinds docs/file-types.png
-//         the File Types window over that folder, largest kinds first.
+//         the File Types window over that folder, largest kinds first;
+//     volumetra_list_screenshots largest docs/largest-files.png
+//         the Largest Files window over that folder, as it opens.
+// A third argument WIDTHxHEIGHT ("800x600") gives the main window that size
+// instead of the picture's usual one; with QT_SCALE_FACTOR=2 the picture has
+// twice the pixels, as on a screen of high density.
 // Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen). The settings
 // live in a temporary folder: the user's own are neither read nor written.
 #include <QApplication>
@@ -28,6 +33,7 @@
 #include "model/item_tree.h"
 #include "model/path_list.h"
 #include "model/text.h"
+#include "platform/settings_blob.h"
 #include "scan/folder_tree.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
@@ -39,6 +45,7 @@
 #include "views/file_kinds.h"
 #include "views/treemap_pane.h"
 #include "scan/navigation.h"
+#include "window_size.h"
 
 namespace {
 
@@ -63,6 +70,7 @@ const FixtureFile FIXTURE[] = {
     {"vacation.jpg", 3145728, 420},
     {"logo.svg", 15872, 700},
     {"setup.sh", 1024, 15},
+    {"firmware.bin", 16777216, 75},
     {"README", 913, 2},
 };
 
@@ -134,7 +142,7 @@ int main(int argc, char** argv) {
     TemporarySettingsFolder settings;
     QTemporaryDir fixture;
     if (!fixture.isValid()) return 1;
-    const bool more = mode == "treemap" || mode == "kinds";
+    const bool more = mode == "treemap" || mode == "kinds" || mode == "largest";
     if (mode == "contents" || mode == "pie" || more) {
         if (!MakeFixture(fixture.path())) return 1;
         if (more && !AddTreemapFixture(fixture.path())) return 1;
@@ -144,19 +152,26 @@ int main(int argc, char** argv) {
     // The fixture's files are sparse: they show as View > Sizes > Apparent
     // Size shows them.
     ChooseSizeCount(SIZE_APPARENT);
-    mainWindow->resize(900, mode == "drives" ? 440 : 680);
+    QSize size(900, mode == "drives" ? 440 : 680);
+    if (argc > 3 && !ParseWindowSize(argv[3], &size)) return 2;
+    // As a first start at this size: the folder tree takes a fifth of it.
+    settingsBlob.splitX = size.width() / 5;
+    mainWindow->resize(size);
     QApplication::processEvents();
 
-    if (mode == "kinds") {
+    if (mode == "kinds" || mode == "largest") {
         ItemNode* store = &rootItem->children[rootItem->childCount - 1];
         ScanDriveForTest(store);
         ListPlace(store);
         // The counted kinds show once the worker's count reached the window.
-        ShowFileTypesWindow();
+        if (mode == "kinds")
+            ShowFileTypesWindow();
+        else
+            ShowLargestFilesWindow();
         bool shown = false;
         QObject::connect(fileKindsHub, &FileKindsHub::TallyShown, [&shown] { shown = true; });
         while (!shown) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QWidget* window = FileTypesWindow();
+        QWidget* window = mode == "kinds" ? FileTypesWindow() : LargestFilesWindow();
         window->resize(window->width(), 460);
         QApplication::processEvents();
         return window->grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;

@@ -22,6 +22,7 @@
 #include "shell/startup.h"
 #include "views/list_filter.h"
 #include "views/size_choice.h"
+#include "window_size.h"
 
 namespace {
 
@@ -51,10 +52,8 @@ int main(int argc, char** argv) {
     while (argc > 2 && (QByteArray(argv[1]) == "--size" || QByteArray(argv[1]) == "--filter")) {
         if (QByteArray(argv[1]) == "--filter") {
             filterText = QString::fromLocal8Bit(argv[2]);
-        } else {
-            const QList<QByteArray> parts = QByteArray(argv[2]).split('x');
-            if (parts.size() != 2) return 1;
-            size = QSize(parts[0].toInt(), parts[1].toInt());
+        } else if (!ParseWindowSize(argv[2], &size)) {
+            return 1;
         }
         argv += 2;
         argc -= 2;

@@ -49,7 +49,7 @@ std::vector<char16_t> PathOf(const ItemNode* item) {
     return path;
 }
 
-QString TextOf(const std::vector<char16_t>& path) { return DisplayName(path.data()); }
+QString TextOf(const std::vector<char16_t>& path) { return DisplayPath(path.data()); }
 
 // Whether the path now holds another object than the one the marked item
 // stands for: it was replaced since the scan, and whatever took its name is

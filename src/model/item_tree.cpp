@@ -146,7 +146,7 @@ uint32_t ListFolder(const char16_t* pattern, ItemNode* parent, bool isStoreRoot,
 
     FolderListing& listing = Scratch();
     if (!Device()->ReadFolder(folder.data(), &listing)) listing.Clear();
-    return BuildFolderLevel(&listing, parent, isStoreRoot, items);
+    return BuildFolderLevel(&listing, parent, isStoreRoot, isStoreRoot && HoldsObjectStore(Device()), items);
 }
 
 const char16_t* EntryName(const FolderListing& listing, const FolderEntry& entry, std::vector<char16_t>* scratch,
@@ -191,7 +191,13 @@ void FillRecord(ItemNode* record, const FolderEntry& entry) {
     }
 }
 
-uint32_t BuildFolderLevel(FolderListing* listing, ItemNode* parent, bool isStoreRoot, ItemNode** items) {
+bool HoldsObjectStore(StorageDevice* device) {
+    std::vector<DatabaseInfo> databases;
+    return device->ReadDatabases(&databases);
+}
+
+uint32_t BuildFolderLevel(FolderListing* listing, ItemNode* parent, bool isStoreRoot, bool databaseFolder,
+                          ItemNode** items) {
     *items = nullptr;
     // Keep the entries the skip rules let through, flagging the others out
     // by turning their attributes invalid.
@@ -210,7 +216,8 @@ uint32_t BuildFolderLevel(FolderListing* listing, ItemNode* parent, bool isStore
         nameChars += length + 1;
     }
     size_t databaseNameLength = TextLength(databaseFolderName);
-    if (isStoreRoot) {
+    databaseFolder = databaseFolder && isStoreRoot;
+    if (databaseFolder) {
         ++count;
         nameChars += databaseNameLength + 1;
     }
@@ -232,7 +239,7 @@ uint32_t BuildFolderLevel(FolderListing* listing, ItemNode* parent, bool isStore
         FillRecord(record, entry);
         ++record;
     }
-    if (isStoreRoot) {
+    if (databaseFolder) {
         record->parent = parent;
         record->name = tail;
         CopyText(tail, databaseFolderName, databaseNameLength);

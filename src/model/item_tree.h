@@ -43,15 +43,22 @@ void QueryDriveSpace(ItemNode* drive);
 // Lists one folder into one block, records in reverse enumeration order.
 // pattern is the folder path followed by "*.*"; isStoreRoot is true exactly
 // for "\", whose listing skips the drives' folders and ends with the database
-// folder. Returns the count; *items receives the block or none.
+// folder where the device has an object store. Returns the count; *items
+// receives the block or none.
 uint32_t ListFolder(const char16_t* pattern, ItemNode* parent, bool isStoreRoot,
                     ItemNode** items);
 
 // Makes the block of one folder level from a listing whose facts are read,
 // as ListFolder does: records in reverse enumeration order, the entries the
 // skip rules leave out dropped, the database folder last for the store's
-// root. The listing's skipped entries are flagged invalid on the way.
-uint32_t BuildFolderLevel(FolderListing* listing, ItemNode* parent, bool isStoreRoot, ItemNode** items);
+// root when databaseFolder says its device has one. The listing's skipped
+// entries are flagged invalid on the way.
+uint32_t BuildFolderLevel(FolderListing* listing, ItemNode* parent, bool isStoreRoot, bool databaseFolder,
+                          ItemNode** items);
+
+// Whether device has an object store, whose databases the store's root
+// lists in its database folder; a desktop has none.
+bool HoldsObjectStore(StorageDevice* device);
 
 // The parts of BuildFolderLevel that a folder built a part at a time uses
 // too. EntryName: an entry's name as the program's, NUL-terminated, in the

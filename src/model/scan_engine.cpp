@@ -203,6 +203,7 @@ ScanEngine::~ScanEngine() {
 bool ScanEngine::Start(ItemNode* scanTop, int threadsWanted, std::function<void()> whenEnded) {
     top = scanTop;
     topIsStoreRoot = IsStoreRootDrive(top);
+    topHasDatabases = topIsStoreRoot && HoldsObjectStore(device);
     onEnded = std::move(whenEnded);
     if (threadsWanted <= 0) {
         char16_t path[PATH_CHARS];
@@ -279,7 +280,7 @@ void ScanEngine::ReadFileTree() {
         delete preRead;
         preRead = nullptr;
     } else {
-        read = OpenScanFile(fileName, &contents, &readFailure);
+        read = OpenScanFile(fileName, &contents, &readFailure, &readFault);
     }
     if (!read) return;
     if (stopRequested.load()) {
@@ -587,7 +588,7 @@ void ScanEngine::ListTask(const Task& task) {
         ScanLevel level{folder, nullptr, 0, static_cast<uint32_t>(device->LastSystemError())};
         if (opened) device->CloseFolder(handle);
         // The store's root keeps its database folder even so.
-        if (folder == top && topIsStoreRoot) {
+        if (folder == top && topHasDatabases) {
             scratch.Clear();
             CompleteFolder(folder, task.parent, NO_FOLDER, &scratch);
             return;
@@ -915,7 +916,7 @@ void ScanEngine::ReadAboveTop() {
 void ScanEngine::CompleteFolder(ItemNode* folder, OpenParent* above, FolderHandle handle, FolderListing* listing) {
     bool isStoreRoot = folder == top && topIsStoreRoot;
     ItemNode* items = nullptr;
-    uint32_t count = BuildFolderLevel(listing, folder, isStoreRoot, &items);
+    uint32_t count = BuildFolderLevel(listing, folder, isStoreRoot, isStoreRoot && topHasDatabases, &items);
 
     // The records follow the listing's entries backwards, skipped ones left
     // out.
@@ -960,7 +961,7 @@ void ScanEngine::NoteEntry(const FolderEntry& entry, ItemNode* item, const Folde
 void ScanEngine::HandOn(ItemNode* folder, OpenParent* above, FolderHandle handle, ItemNode* items, uint32_t count,
                         uint32_t factsError, uint32_t folderFlags, const std::vector<HardLink>& links,
                         uint64_t volumeId, uint64_t folderId) {
-    bool isStoreRoot = folder == top && topIsStoreRoot;
+    bool withDatabases = folder == top && topHasDatabases;
     uint64_t bytes = 0;
     uint64_t diskBytes = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -970,7 +971,7 @@ void ScanEngine::HandOn(ItemNode* folder, OpenParent* above, FolderHandle handle
 
     ScanLevel published[2] = {{folder, items, count, factsError, folderFlags}, {}};
     size_t publishedCount = 1;
-    if (isStoreRoot && count > 0) {
+    if (withDatabases && count > 0) {
         ItemNode* databases = &items[count - 1];
         ItemNode* databaseItems = nullptr;
         uint32_t databaseCount = ListDatabasesOf(device, databases, &databaseItems);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "model/item_node.h"
+#include "model/scan_file_fault.h"
 #include "platform/storage_device.h"
 
 struct ScanFileContents;
@@ -124,6 +125,8 @@ public:
 
     // Why the scan file could not be read; empty when it was, or for a walk.
     const std::string& ReadFailure() const { return readFailure; }
+    // The same, told apart for the window's own words.
+    const ScanFileFault& ReadFault() const { return readFault; }
 
     // Any thread. Every thread reads the stop at every folder it enters.
     void RequestStop();
@@ -223,7 +226,9 @@ private:
     std::string fileName;                      // the scan file read instead of a walk
     ScanFileContents* preRead = nullptr;       // owned until the reading thread takes it
     std::string readFailure;
+    ScanFileFault readFault;
     bool topIsStoreRoot = false;
+    bool topHasDatabases = false;  // the store's root, on a device with an object store
     std::function<void()> onEnded;
     std::vector<pthread_t> threads;
     int threadCount = 0;

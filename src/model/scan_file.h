@@ -21,6 +21,7 @@
 
 #include "model/item_node.h"
 #include "model/scan_engine.h"
+#include "model/scan_file_fault.h"
 #include "platform/free_memory.h"
 
 // The deepest folder nesting a file may hold: beyond what a path text can
@@ -147,16 +148,17 @@ constexpr uint64_t SCANFILE_MEMORY_STEP = 64 << 20;
 
 // Reads the scan file open as file into *contents. On a file that is no scan
 // file, returns false with *error "line L, column C: what was wrong" naming
-// where reading stopped; nothing read is kept and *contents is left empty.
-// A file whose tree would need more memory than memory says is free is
-// refused so, where the next part of it would not fit, before that is built.
-bool ReadScanFile(FILE* file, ScanFileContents* contents, std::string* error,
+// where reading stopped, and *fault (when asked for) the same; nothing read
+// is kept and *contents is left empty. A file whose tree would need more
+// memory than memory says is free is refused so, where the next part of it
+// would not fit, before that is built.
+bool ReadScanFile(FILE* file, ScanFileContents* contents, std::string* error, ScanFileFault* fault = nullptr,
                   const ScanFileMemory& memory = ScanFileMemory());
 
 // Opens fileName ("-": standard input) and reads it as ReadScanFile does,
 // plain or compressed with zstd; *error names the file.
 bool OpenScanFile(const std::string& fileName, ScanFileContents* contents, std::string* error,
-                  const ScanFileMemory& memory = ScanFileMemory());
+                  ScanFileFault* fault = nullptr, const ScanFileMemory& memory = ScanFileMemory());
 
 // Frees the tree of contents and empties it.
 void FreeScanFile(ScanFileContents* contents);

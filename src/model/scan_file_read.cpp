@@ -295,23 +295,23 @@ public:
     }
     ~ScanFileHandler() { FreeOpenFolders(); }
 
-    std::string problem;  // why the handler stopped the reader
+    ScanFileFault problem;  // why the handler stopped the reader
 
     bool Done() const { return place == PLACE_DONE; }
 
     // RapidJSON's events.
-    bool Null() { return Scalar("null"); }
+    bool Null() { return Scalar(SCANFILE_VALUE_NULL); }
     bool Bool(bool value) {
         if (skipping || place == PLACE_AFTER_ROOT) return true;
         if (place == PLACE_META_KEY && key == KEY_UNKNOWN) return true;
-        if (place != PLACE_INFO_KEY) return Unexpected("true or false");
+        if (place != PLACE_INFO_KEY) return Unexpected(SCANFILE_VALUE_BOOLEAN);
         switch (key) {
         case KEY_HLNKC: info.hlnkc = value; return true;
         case KEY_READ_ERROR: info.readError = value; return true;
         case KEY_NOTREG: info.notreg = value; return true;
         case KEY_EXCLUDED: info.excluded = value; return true;  // as old versions wrote it
         case KEY_UNKNOWN: return true;
-        default: return Fail(std::string(KeyText()) + " must be a number or text, not true or false");
+        default: return Fail(SCANFILE_RULE_BOOLEAN_FIELD, KeyText());
         }
     }
     bool Int(int value) { return Value(Number{true, value < 0, Magnitude(value)}); }
@@ -324,10 +324,10 @@ public:
         if (place == PLACE_META_KEY) {
             if (key == KEY_PROGNAME) contents->progname.assign(text, length);
             else if (key == KEY_PROGVER) contents->progver.assign(text, length);
-            else if (key != KEY_UNKNOWN) return Fail("timestamp must be a number");
+            else if (key != KEY_UNKNOWN) return Fail(SCANFILE_RULE_TIMESTAMP_NUMBER);
             return true;
         }
-        if (place != PLACE_INFO_KEY) return Unexpected("text");
+        if (place != PLACE_INFO_KEY) return Unexpected(SCANFILE_VALUE_TEXT);
         switch (key) {
         case KEY_NAME:
             info.name.assign(text, length);
@@ -335,7 +335,7 @@ public:
             return true;
         case KEY_EXCLUDED: info.excluded = true; return true;  // the reason: pattern, othfs, kernfs...
         case KEY_UNKNOWN: return true;
-        default: return Fail(std::string(KeyText()) + " must not be text");
+        default: return Fail(SCANFILE_RULE_TEXT_FIELD, KeyText());
         }
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
@@ -357,8 +357,8 @@ public:
             place = PLACE_INFO_KEY;
             return true;
         case PLACE_META_KEY:
-        case PLACE_INFO_KEY: return NestedFieldValue("an object");
-        default: return Unexpected("an object");
+        case PLACE_INFO_KEY: return NestedFieldValue(SCANFILE_VALUE_OBJECT);
+        default: return Unexpected(SCANFILE_VALUE_OBJECT);
         }
     }
     bool EndObject(rapidjson::SizeType) {
@@ -381,12 +381,12 @@ public:
         case PLACE_ROOT:
         case PLACE_ENTRIES:
             if (open.size() >= SCANFILE_DEPTH_MAX)
-                return Fail("folders nested deeper than " + std::to_string(SCANFILE_DEPTH_MAX) + " levels");
+                return Fail(SCANFILE_RULE_TOO_DEEP, {}, SCANFILE_DEPTH_MAX);
             place = PLACE_FOLDER_INFO;
             return true;
         case PLACE_META_KEY:
-        case PLACE_INFO_KEY: return NestedFieldValue("a list");
-        default: return Unexpected("a list");
+        case PLACE_INFO_KEY: return NestedFieldValue(SCANFILE_VALUE_LIST);
+        default: return Unexpected(SCANFILE_VALUE_LIST);
         }
     }
     bool EndArray(rapidjson::SizeType) {
@@ -400,10 +400,10 @@ public:
             return true;
         }
         if (place == PLACE_ENTRIES) return EndFolder();
-        if (place == PLACE_FOLDER_INFO) return Fail("a folder without its info object");
+        if (place == PLACE_FOLDER_INFO) return Fail(SCANFILE_RULE_FOLDER_WITHOUT_INFO);
         if (place == PLACE_ROOT || place == PLACE_MAJOR || place == PLACE_MINOR || place == PLACE_METADATA)
-            return Fail("the file ends before its root folder");
-        return Unexpected("the end of a list");
+            return Fail(SCANFILE_RULE_ENDS_BEFORE_ROOT);
+        return Unexpected(SCANFILE_VALUE_LIST_END);
     }
 
     // Frees the blocks of the folders still open, after a failure.
@@ -432,13 +432,19 @@ private:
         return value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     }
 
-    bool Fail(const std::string& why) {
-        problem = why;
+    bool Fail(int rule, std::string subject = {}, uint64_t number = 0, int value = 0) {
+        problem.kind = SCANFILE_FAULT_CONTENT;
+        problem.rule = rule;
+        problem.subject = std::move(subject);
+        problem.number = number;
+        problem.value = value;
+        problem.expected = Expected();
         return false;
     }
     bool TooLarge() {
-        return Fail("too large for the memory this machine has free (it needs more than " +
-                    std::to_string(allowed >> 20) + " MB)");
+        problem.kind = SCANFILE_FAULT_TOO_LARGE;
+        problem.number = allowed >> 20;
+        return false;
     }
 
     // What the read holds: the blocks made, the scratch and the links.
@@ -456,33 +462,36 @@ private:
         }
         return more <= allowed && held <= allowed - more;
     }
-    bool Unexpected(const char* what) {
-        return Fail(std::string(what) + " where " + Expected() + " belongs");
+    bool OutOfMemory() {
+        problem.kind = SCANFILE_FAULT_NO_MEMORY;
+        return false;
     }
-    const char* Expected() const {
+    bool Unexpected(int value) { return Fail(SCANFILE_RULE_UNEXPECTED, {}, 0, value); }
+    int Expected() const {
         switch (place) {
-        case PLACE_START: return "the opening list";
-        case PLACE_MAJOR: return "the major version 1";
-        case PLACE_MINOR: return "the minor version";
-        case PLACE_METADATA: return "the metadata object";
-        case PLACE_ROOT: return "the root folder";
-        case PLACE_FOLDER_INFO: return "a folder's info object";
-        case PLACE_ENTRIES: return "an entry";
-        default: return "a value";
+        case PLACE_START: return SCANFILE_EXPECTED_START;
+        case PLACE_MAJOR: return SCANFILE_EXPECTED_MAJOR;
+        case PLACE_MINOR: return SCANFILE_EXPECTED_MINOR;
+        case PLACE_METADATA: return SCANFILE_EXPECTED_METADATA;
+        case PLACE_ROOT: return SCANFILE_EXPECTED_ROOT;
+        case PLACE_FOLDER_INFO: return SCANFILE_EXPECTED_FOLDER_INFO;
+        case PLACE_ENTRIES: return SCANFILE_EXPECTED_ENTRY;
+        default: return SCANFILE_EXPECTED_VALUE;
         }
     }
     const char* KeyText() const { return keyText; }
 
     // An object or a list as a field's value: an unknown field's is skipped
     // whole, however nested; a known field never holds one.
-    bool NestedFieldValue(const char* what) {
+    bool NestedFieldValue(int value) {
         if (key == KEY_UNKNOWN) {
             skipping = 1;
             return true;
         }
-        return Fail(FieldName() + " must not be " + what);
+        return Fail(SCANFILE_RULE_FIELD_VALUE, FieldName(), 0, value);
     }
-    std::string FieldName() const { return place == PLACE_META_KEY ? "a metadata field" : keyText; }
+    // The field's name; none for a metadata field, which the message names so.
+    std::string FieldName() const { return place == PLACE_META_KEY ? std::string() : keyText; }
     bool Skip() {
         if (!skipping) return false;
         ++skipping;
@@ -493,11 +502,12 @@ private:
         return true;
     }
 
-    bool Scalar(const char* what) {
+    bool Scalar(int value) {
         if (skipping || place == PLACE_AFTER_ROOT) return true;
         if ((place == PLACE_INFO_KEY || place == PLACE_META_KEY) && key == KEY_UNKNOWN) return true;
-        if (place == PLACE_INFO_KEY || place == PLACE_META_KEY) return Fail(FieldName() + " must not be " + what);
-        return Unexpected(what);
+        if (place == PLACE_INFO_KEY || place == PLACE_META_KEY)
+            return Fail(SCANFILE_RULE_FIELD_VALUE, FieldName(), 0, value);
+        return Unexpected(value);
     }
 
     bool Value(const Number& number) {
@@ -505,31 +515,31 @@ private:
         switch (place) {
         case PLACE_MAJOR:
             if (!number.whole || number.negative || number.magnitude != 1)
-                return Fail("major version is not 1: not a file this program can read");
+                return Fail(SCANFILE_RULE_MAJOR_VERSION);
             place = PLACE_MINOR;
             return true;
         case PLACE_MINOR:
-            if (!number.whole || number.negative) return Fail("the minor version must be a whole number");
+            if (!number.whole || number.negative) return Fail(SCANFILE_RULE_MINOR_VERSION);
             place = PLACE_METADATA;
             return true;
         case PLACE_META_KEY:
             if (key == KEY_TIMESTAMP) {
-                if (!number.whole) return Fail("timestamp must be a whole number");
+                if (!number.whole) return Fail(SCANFILE_RULE_TIMESTAMP_WHOLE);
                 contents->timestamp = number.negative ? -int64_t(std::min<uint64_t>(number.magnitude, INT64_MAX))
                                                       : int64_t(std::min<uint64_t>(number.magnitude, INT64_MAX));
             } else if (key != KEY_UNKNOWN) {
-                return Fail("progname and progver must be text");
+                return Fail(SCANFILE_RULE_PROGRAM_TEXT);
             }
             return true;
         case PLACE_INFO_KEY: return InfoNumber(number);
-        default: return Unexpected("a number");
+        default: return Unexpected(SCANFILE_VALUE_NUMBER);
         }
     }
 
     bool InfoNumber(const Number& number) {
         if (key == KEY_UNKNOWN) return true;
         if (key == KEY_MTIME) {
-            if (!number.whole) return Fail("mtime must be a whole number of seconds");
+            if (!number.whole) return Fail(SCANFILE_RULE_MTIME_WHOLE);
             // A time no stamp holds stays unknown.
             int64_t seconds = int64_t(std::min<uint64_t>(number.magnitude, INT64_MAX));
             info.modified = TimeStampOfUnixTime(number.negative ? -seconds : seconds);
@@ -542,13 +552,13 @@ private:
         case KEY_DEV: field = &info.dev, info.hasDev = true; break;
         case KEY_INO: field = &info.ino, info.hasIno = true; break;
         case KEY_NLINK: field = &info.nlink; break;
-        default: return Fail(std::string(KeyText()) + " must not be a number");
+        default: return Fail(SCANFILE_RULE_NUMBER_FIELD, KeyText());
         }
         // Fractions, negatives and numbers past 2^64 - 1 (which arrive as
         // fractions) are no sizes or identities.
         if (!number.whole || number.negative)
-            return Fail(std::string(KeyText()) + " must be a whole number from 0 to 18446744073709551615");
-        if (key == KEY_NLINK && number.magnitude > UINT32_MAX) return Fail("nlink past 4294967295");
+            return Fail(SCANFILE_RULE_NUMBER_RANGE, KeyText(), UINT64_MAX);
+        if (key == KEY_NLINK && number.magnitude > UINT32_MAX) return Fail(SCANFILE_RULE_NLINK_RANGE, {}, UINT32_MAX);
         *field = number.magnitude;
         return true;
     }
@@ -556,18 +566,17 @@ private:
     // The info object has ended: check the name and add the entry to its
     // folder, or open the folder it describes.
     bool EndInfo() {
-        if (!info.hasName) return Fail("an entry without a name");
+        if (!info.hasName) return Fail(SCANFILE_RULE_NO_NAME);
         bool isRoot = open.empty();
         if (isRoot) {
             if (info.name.empty() || info.name.size() > SCANFILE_PATH_BYTES_MAX)
-                return Fail("the root's path is empty or longer than " + std::to_string(SCANFILE_PATH_BYTES_MAX) +
-                            " bytes");
+                return Fail(SCANFILE_RULE_ROOT_PATH_LENGTH, {}, SCANFILE_PATH_BYTES_MAX);
         } else if (info.name.empty() || info.name.size() > SCANFILE_NAME_BYTES_MAX) {
-            return Fail("a name that is empty or longer than " + std::to_string(SCANFILE_NAME_BYTES_MAX) + " bytes");
+            return Fail(SCANFILE_RULE_NAME_LENGTH, {}, SCANFILE_NAME_BYTES_MAX);
         }
         if (info.name.find('\0') != std::string::npos || (!isRoot && info.name.find('/') != std::string::npos))
-            return Fail("a name with a \"/\" or a NUL, which no host name holds");
-        if (isRoot && !infoOpensFolder) return Fail("the root is not a folder");
+            return Fail(SCANFILE_RULE_NAME_SLASH);
+        if (isRoot && !infoOpensFolder) return Fail(SCANFILE_RULE_ROOT_NOT_FOLDER);
 
         ItemNode record{};
         record.ownSize = info.asize;
@@ -583,7 +592,7 @@ private:
             const size_t nameBytes = (info.name.size() + 1) * sizeof(char16_t);
             if (!Affords(sizeof(ItemNode) + nameBytes + (link ? sizeof(PendingLink) : 0))) return TooLarge();
             if (!scratch.records.MakeRoom(1) || !scratch.names.MakeRoom(info.name.size() + 1))
-                return Fail("out of memory");
+                return OutOfMemory();
             record.total = scratch.names.size;
             char16_t* name = scratch.names.Data() + scratch.names.size;
             size_t length = DecodeHostNameTo(info.name.data(), info.name.size(), name);
@@ -646,7 +655,7 @@ private:
                 more += std::max(known.size() + linkCount, 2 * known.size()) * sizeof(HardLink);
             if (!Affords(more)) return TooLarge();
             block = AllocateItemBlock(count, nameChars);
-            if (!block) return Fail("out of memory");
+            if (!block) return OutOfMemory();
             blockBytes += recordBytes + nameBytes;
             FollowHeapGrowth(&heapGrowth);
             AdviseHugePages(block, recordBytes + nameBytes);
@@ -697,7 +706,7 @@ private:
             rootRecord = MakeRoot();
             if (!rootRecord) {
                 FreeItemArray(block, static_cast<uint32_t>(count));
-                return Fail("out of memory");
+                return OutOfMemory();
             }
             record = rootRecord;
             place = PLACE_AFTER_ROOT;
@@ -747,9 +756,72 @@ private:
     HeapGrowth heapGrowth;
 };
 
+// The reasons in English, as the command line writes them; the window says
+// the same through its resource module. "%1" is the field named, "%2" the
+// number, "%3" the value met, "%4" what belongs there.
+const char* const RULE_TEXTS[SCANFILE_RULES] = {
+    "",
+    "%1 must be a number or text, not true or false",
+    "%1 must not be text",
+    "%1 must not be a number",
+    "%1 must not be %3",
+    "%3 where %4 belongs",
+    "folders nested deeper than %2 levels",
+    "a folder without its info object",
+    "the file ends before its root folder",
+    "major version is not 1: not a file this program can read",
+    "the minor version must be a whole number",
+    "timestamp must be a number",
+    "timestamp must be a whole number",
+    "progname and progver must be text",
+    "mtime must be a whole number of seconds",
+    "%1 must be a whole number from 0 to %2",
+    "nlink past %2",
+    "an entry without a name",
+    "the root's path is empty or longer than %2 bytes",
+    "a name that is empty or longer than %2 bytes",
+    "a name with a \"/\" or a NUL, which no host name holds",
+    "the root is not a folder",
+};
+const char* const VALUE_TEXTS[SCANFILE_VALUES] = {"null",     "true or false", "text",           "a number",
+                                                  "an object", "a list",        "the end of a list"};
+const char* const EXPECTED_TEXTS[SCANFILE_EXPECTED_PLACES] = {
+    "the opening list", "the major version 1",     "the minor version", "the metadata object",
+    "the root folder",  "a folder's info object", "an entry",          "a value"};
+
+void ReplaceMarker(std::string* text, const char* marker, const std::string& value) {
+    for (size_t at = text->find(marker); at != std::string::npos; at = text->find(marker, at + value.size()))
+        text->replace(at, 2, value);
+}
+
+// What went wrong, in English, without where.
+std::string FaultReason(const ScanFileFault& fault) {
+    switch (fault.kind) {
+    case SCANFILE_FAULT_LONG_TEXT: return "a text longer than " + std::to_string(fault.number) + " bytes";
+    case SCANFILE_FAULT_READ: return std::string("the file cannot be read: ") + std::strerror(fault.systemError);
+    case SCANFILE_FAULT_ENDS_EARLY: return "the file ends before its last list";
+    case SCANFILE_FAULT_NO_MEMORY: return "out of memory";
+    case SCANFILE_FAULT_TOO_LARGE:
+        return "too large for the memory this machine has free (it needs more than " + std::to_string(fault.number) +
+               " MB)";
+    case SCANFILE_FAULT_SYNTAX: return rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(fault.rule));
+    case SCANFILE_FAULT_CONTENT: {
+        if (fault.rule <= 0 || fault.rule >= SCANFILE_RULES) return std::string();
+        std::string text = RULE_TEXTS[fault.rule];
+        ReplaceMarker(&text, "%1", fault.subject.empty() ? std::string("a metadata field") : fault.subject);
+        ReplaceMarker(&text, "%2", std::to_string(fault.number));
+        ReplaceMarker(&text, "%3", VALUE_TEXTS[std::clamp(fault.value, 0, SCANFILE_VALUES - 1)]);
+        ReplaceMarker(&text, "%4", EXPECTED_TEXTS[std::clamp(fault.expected, 0, SCANFILE_EXPECTED_PLACES - 1)]);
+        return text;
+    }
+    default: return std::string();
+    }
+}
+
 }  // namespace
 
-bool ReadScanFile(FILE* file, ScanFileContents* contents, std::string* error, const ScanFileMemory& memory) {
+bool ReadScanFile(FILE* file, ScanFileContents* contents, std::string* error, ScanFileFault* fault,
+                  const ScanFileMemory& memory) {
     *contents = ScanFileContents{};
     ScanFileInput input(file);
     ScanFileHandler handler(contents, memory);
@@ -763,32 +835,42 @@ bool ReadScanFile(FILE* file, ScanFileContents* contents, std::string* error, co
         ComputeTotals(contents->root);
         return true;
     }
-    std::string why;
-    if (input.stringTooLong)
-        why = "a text longer than " + std::to_string(SCANFILE_STRING_BYTES_MAX) + " bytes";
-    else if (input.readFailed)
-        why = std::string("the file cannot be read: ") + std::strerror(errno ? errno : EIO);
-    else if (result.Code() == rapidjson::kParseErrorTermination)
-        why = handler.problem;
-    else if (result)
-        why = "the file ends before its last list";
-    else
-        why = rapidjson::GetParseError_En(result.Code());
+    ScanFileFault problem;
+    if (input.stringTooLong) {
+        problem.kind = SCANFILE_FAULT_LONG_TEXT;
+        problem.number = SCANFILE_STRING_BYTES_MAX;
+    } else if (input.readFailed) {
+        problem.kind = SCANFILE_FAULT_READ;
+        problem.systemError = errno ? errno : EIO;
+    } else if (result.Code() == rapidjson::kParseErrorTermination) {
+        problem = handler.problem;
+    } else if (result) {
+        problem.kind = SCANFILE_FAULT_ENDS_EARLY;
+    } else {
+        problem.kind = SCANFILE_FAULT_SYNTAX;
+        problem.rule = result.Code();
+    }
     input.Fold(input.at);
-    *error = "line " + std::to_string(input.line) + ", column " + std::to_string(input.column) + ": " + why;
+    problem.line = input.line;
+    problem.column = input.column;
+    *error = "line " + std::to_string(input.line) + ", column " + std::to_string(input.column) + ": " +
+             FaultReason(problem);
+    if (fault) *fault = std::move(problem);
     handler.FreeOpenFolders();
     *contents = ScanFileContents{};
     return false;
 }
 
 bool OpenScanFile(const std::string& fileName, ScanFileContents* contents, std::string* error,
-                  const ScanFileMemory& memory) {
+                  ScanFileFault* fault, const ScanFileMemory& memory) {
     *contents = ScanFileContents{};
     const bool standardInput = fileName == "-";
     const std::string shownName = standardInput ? std::string("standard input") : fileName;
     FILE* raw = standardInput ? stdin : std::fopen(fileName.c_str(), "rb");
     if (!raw) {
-        *error = fileName + ": " + std::strerror(errno);
+        const int opening = errno;
+        *error = fileName + ": " + std::strerror(opening);
+        if (fault) *fault = ScanFileFault{SCANFILE_FAULT_OPEN, 0, 0, 0, {}, 0, opening, 0, 0, {}};
         return false;
     }
     // A file compressed with zstd (as kept scans are) reads as its plain
@@ -798,10 +880,15 @@ bool OpenScanFile(const std::string& fileName, ScanFileContents* contents, std::
     if (!file) {
         if (!standardInput) std::fclose(raw);
         *error = shownName + ": " + std::strerror(ENOMEM);
+        if (fault) *fault = ScanFileFault{SCANFILE_FAULT_NO_MEMORY, 0, 0, 0, {}, 0, 0, 0, 0, {}};
         return false;
     }
-    bool read = ReadScanFile(file, contents, error, memory);
+    bool read = ReadScanFile(file, contents, error, fault, memory);
     std::string damage = ZstdInputFailure(state);
+    // A damaged compression is told as such, wherever the text broke off.
+    if (!read && fault && !damage.empty())
+        *fault = ScanFileFault{ZstdInputDamage(state).empty() ? SCANFILE_FAULT_CUT : SCANFILE_FAULT_DAMAGED,
+                               0, 0, 0, {}, 0, 0, 0, 0, ZstdInputDamage(state)};
     std::fclose(file);
     if (!read) *error = shownName + ": " + (damage.empty() ? *error : damage);
     return read;

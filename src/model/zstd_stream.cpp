@@ -84,6 +84,7 @@ struct ZstdInput {
     bool compressed = false;
     bool frameOpen = false;  // the last frame has not ended yet
     std::string failure;
+    std::string damage;  // the library's name of the damage; empty for a cut-off frame
 };
 
 namespace {
@@ -130,7 +131,8 @@ ssize_t ReadMaybeCompressed(void* cookie, char* data, size_t size) {
         }
         size_t result = ZSTD_decompressStream(stream->context, &output, &stream->input);
         if (ZSTD_isError(result)) {
-            stream->failure = std::string("the compressed data are damaged: ") + ZSTD_getErrorName(result);
+            stream->damage = ZSTD_getErrorName(result);
+            stream->failure = "the compressed data are damaged: " + stream->damage;
             errno = EIO;
             return -1;
         }
@@ -193,5 +195,7 @@ FILE* OpenZstdInput(FILE* raw, bool closeRaw, ZstdInput** state) {
 }
 
 std::string ZstdInputFailure(const ZstdInput* state) { return state ? state->failure : std::string(); }
+
+std::string ZstdInputDamage(const ZstdInput* state) { return state ? state->damage : std::string(); }
 
 bool ZstdInputCompressed(const ZstdInput* state) { return state && state->compressed; }

@@ -33,6 +33,9 @@ FILE* OpenZstdInput(FILE* raw, bool closeRaw, ZstdInput** state);
 // Why reading failed in the compressed data (a damaged or cut-off frame),
 // or empty when it did not fail there.
 std::string ZstdInputFailure(const ZstdInput* state);
+// The decompressor's own name of the damage; empty for a frame cut off, and
+// when reading did not fail there.
+std::string ZstdInputDamage(const ZstdInput* state);
 
 // Whether the stream's data were compressed, as far as read.
 bool ZstdInputCompressed(const ZstdInput* state);

@@ -739,9 +739,10 @@ bool HostDevice::ReadLinkTarget(const char16_t* path, std::vector<char16_t>* tar
 }
 
 bool HostDevice::ReadDatabases(std::vector<DatabaseInfo>* databases) {
-    // A desktop has no object store: there are no databases to list.
+    // A desktop has no object store, so its drives hold no database folder.
     databases->clear();
-    return true;
+    lastError = DEVICE_FILE_NOT_FOUND;
+    return false;
 }
 
 uint32_t HostDevice::LastError() { return lastError; }

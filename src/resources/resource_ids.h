@@ -108,7 +108,7 @@ enum StringId : uint32_t {
     STR_LINK_TO = 40140,                  // a symbolic link's type: "link to %1", its target
     STR_LINK = 40141,                     // the type of a link whose target cannot be read
     STR_STANDARD_INPUT = 40142,           // where a scan piped in was read from
-    STR_FILTER_COUNT = 40143,             // status part 0 while filtered: "%1 of %2 items"
+    STR_FILTER_COUNT = 40143,             // status part 0 while filtered: "%1 of %2 items  %3", %3 the rows' bytes
     STR_FILTER_LABEL = 40144,             // the filter field's name and placeholder
     STR_SYMBOLIC_LINK = 40145,            // what screen readers hear of a link's row
     STR_TREEMAP_NAME = 40146,             // accessible name of the treemap pane
@@ -140,6 +140,24 @@ enum StringId : uint32_t {
     STR_RESCANNING = 40191,               // status while a folder is walked again: "%1" its path
     STR_WATCH_PARTIAL = 40192,            // status notice: too many folders for the watch
     STR_WATCH_MISSED = 40193,             // status until a drive whose changes were missed is walked again: "%1"
+    STR_TYPE_OF_EXTENSION = 40240,        // a desktop file of an unknown kind: "%1 file", %1 its extension upper-cased
+    STR_TYPE_PLAIN_FILE = 40241,          // a desktop file of an unknown kind without an extension
+    STR_CANCEL = 40242,                   // a dialog's Cancel
+    // Why a scan file could not be read, as Open Scan and Compare With say it.
+    STR_SCANFILE_FILE_SAYS = 40250,       // "%1: %2": the file, the reason
+    STR_SCANFILE_AT = 40251,              // "line %1, column %2: %3"
+    STR_SCANFILE_CANNOT_READ = 40252,     // "%1" the system's reason
+    STR_SCANFILE_CUT = 40253,
+    STR_SCANFILE_DAMAGED = 40254,         // "%1" the decompressor's word
+    STR_SCANFILE_LONG_TEXT = 40255,       // "%1" the limit in bytes
+    STR_SCANFILE_ENDS_EARLY = 40256,
+    STR_SCANFILE_NO_MEMORY = 40257,
+    STR_SCANFILE_METADATA_FIELD = 40258,  // the field a rule names where it is a metadata field
+    STR_SCANFILE_TOO_LARGE = 40259,       // "%1" the megabytes the machine has free for it
+    STR_SCANFILE_SYNTAX = 40260,          // no JSON; 40260 + the JSON reader's code says what
+    STR_SCANFILE_RULE = 40280,            // 40280 + a rule of the format: %1 field, %2 number, %3 value, %4 place
+    STR_SCANFILE_VALUE = 40310,           // 40310 + the kind of value met
+    STR_SCANFILE_EXPECTED = 40320,        // 40320 + what belongs where it was met
 };
 
 enum MenuId : int {

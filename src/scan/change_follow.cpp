@@ -292,8 +292,7 @@ void ChangeFollower::OnRescanEnded(ItemNode* folder, bool applied) {
 }
 
 QString ChangeFollower::MissedNote(const ItemNode* drive) const {
-    char16_t path[PATH_CHARS];
-    return StringText(STR_WATCH_MISSED).arg(DisplayName(ItemPath(path, PATH_CHARS, drive) ? path : drive->name));
+    return StringText(STR_WATCH_MISSED).arg(ItemDisplayPath(drive));
 }
 
 // The status bar says which drive is owed a walk, until none is; a scan's

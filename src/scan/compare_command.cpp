@@ -121,10 +121,10 @@ bool CompareWithFile(const QString& fileName, int64_t time) {
     if (!CanCompareNow()) return false;
     const std::string hostName = QFile::encodeName(fileName).toStdString();
     auto* contents = new ScanFileContents();
-    std::string error;
+    QString error;
     if (!ReadWhilePainting(hostName, contents, &error)) {
         delete contents;
-        ShowProblem(STR_COMPARE_NOT_OPENED, QString::fromLocal8Bit(error.c_str()));
+        ShowProblem(STR_COMPARE_NOT_OPENED, error);
         return false;
     }
     const std::string placePath = ScannedHostPath(listedPlace);

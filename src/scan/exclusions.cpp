@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <string>
@@ -61,6 +62,9 @@ void ExclusionsCommand() {
     caches->setObjectName(QStringLiteral("excludeCaches"));
     caches->setChecked(WindowExcludes().Caches());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    // The buttons say what the resource module says, as every other text.
+    buttons->button(QDialogButtonBox::Ok)->setText(StringText(STR_OK));
+    buttons->button(QDialogButtonBox::Cancel)->setText(StringText(STR_CANCEL));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(prompt);

@@ -186,8 +186,7 @@ bool FolderRescanner::Start(ItemNode* target, bool show, const std::vector<const
         return false;
     }
     if (shown) {
-        char16_t path[PATH_CHARS];
-        QString text = StringText(STR_RESCANNING).arg(DisplayName(ItemPath(path, PATH_CHARS, target) ? path : target->name));
+        QString text = StringText(STR_RESCANNING).arg(ItemDisplayPath(target));
         std::u16string notice = text.toStdU16String();
         if (QTimer* restore = StatusRestoreTimer()) restore->stop();
         SetStatusSimple(true);

@@ -88,7 +88,7 @@ public:
 
     QVariant data(int column, int role) const override {
         if (column == 0) {
-            if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return DisplayName(item->name);
+            if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return ItemDisplayName(item);
             if (item->flags & ITEM_UNREADABLE) {
                 if (role == Qt::DecorationRole) return SmallImageUnreadable(false);
                 if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) return UnreadableReason(item);

@@ -51,7 +51,7 @@ constexpr size_t FEED_NODES_PER_TURN = 4000;
 void ShowScanPath() {
     const ItemNode* newest = engine->NewestFolder();
     char16_t path[PATH_CHARS];
-    if (newest && ItemFolderPath(path, PATH_CHARS, newest)) SetStatusSimpleText(path);
+    if (newest && ItemFolderPath(path, PATH_CHARS, newest)) SetStatusSimpleText(DisplayPath(path));
     // The used bytes are the volume's blocks: in disk usage the share
     // compares like with like.
     uint64_t seen = sizeCount == SIZE_DISK_USAGE ? engine->SeenDiskBytes() : engine->SeenBytes();
@@ -144,7 +144,7 @@ void OnEngineEnded(ScanEngine* ended) {
         if (unreadable) CountUnreadableFolders(drive, &firstPath);
         NoteUnreadable(drive, unreadable, firstPath);
     }
-    if (drive->flags & ITEM_FROM_FILE) FileDriveRead(drive, engine->ReadFailure());
+    if (drive->flags & ITEM_FROM_FILE) FileDriveRead(drive, engine->ReadFault());
     delete engine;
     engine = nullptr;
     feedRequest = nullptr;
@@ -202,12 +202,10 @@ uint32_t CountUnreadableFolders(const ItemNode* drive, QString* firstPath) {
         }
         if (item->childCount) open.push_back({item, item->childCount});
     }
-    if (first) {
-        char16_t path[PATH_CHARS];
-        *firstPath = DisplayName(ItemPath(path, PATH_CHARS, first) ? path : first->name);
-    } else {
+    if (first)
+        *firstPath = ItemDisplayPath(first);
+    else
         firstPath->clear();
-    }
     return count;
 }
 
@@ -252,7 +250,7 @@ bool StartScanEngine(ScanRequest* request) {
     feedTimer->start(SCAN_FEED_MS);
     if (QTimer* restore = StatusRestoreTimer()) restore->stop();
     SetStatusSimple(true);
-    SetStatusSimpleText(request->item->name);
+    SetStatusSimpleText(ItemDisplayName(request->item));
     SetStatusProgress(ScanProgressPermille(0, request->usedBytes));
     sinceStatus.start();
     return true;

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -34,6 +36,7 @@
 #include "scan/folder_tree.h"
 #include "scan/navigation.h"
 #include "scan/scan_control.h"
+#include "views/list_model.h"
 #include "views/status_bar.h"
 #include "views/treemap_pane.h"
 
@@ -46,9 +49,44 @@ std::unordered_map<const ItemNode*, std::vector<HardLink>> keptLinks;
 
 std::string HostName(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
 
-void ShowFailure(uint32_t stringId, const std::string& reason) {
-    ShowStringMessage(OwnerWindow(), stringId, StringText(STR_TITLE), QMessageBox::Ok, QMessageBox::Critical,
-                      QString::fromLocal8Bit(reason));
+void ShowFailure(uint32_t stringId, const QString& reason) {
+    ShowStringMessage(OwnerWindow(), stringId, StringText(STR_TITLE), QMessageBox::Ok, QMessageBox::Critical, reason);
+}
+
+// The JSON reader's codes 1 to 15 have texts of their own; the others are
+// told as text that is no JSON.
+constexpr int SYNTAX_CODES_NAMED = 16;
+
+QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// What went wrong, in the resource module's words, without where.
+QString FaultReason(const ScanFileFault& fault) {
+    switch (fault.kind) {
+    case SCANFILE_FAULT_OPEN: return SystemErrorText(fault.systemError);
+    case SCANFILE_FAULT_READ: return StringText(STR_SCANFILE_CANNOT_READ).arg(SystemErrorText(fault.systemError));
+    case SCANFILE_FAULT_CUT: return StringText(STR_SCANFILE_CUT);
+    case SCANFILE_FAULT_DAMAGED: return StringText(STR_SCANFILE_DAMAGED).arg(QString::fromStdString(fault.damage));
+    case SCANFILE_FAULT_LONG_TEXT: return StringText(STR_SCANFILE_LONG_TEXT).arg(GroupedText(fault.number));
+    case SCANFILE_FAULT_ENDS_EARLY: return StringText(STR_SCANFILE_ENDS_EARLY);
+    case SCANFILE_FAULT_NO_MEMORY: return StringText(STR_SCANFILE_NO_MEMORY);
+    case SCANFILE_FAULT_TOO_LARGE: return StringText(STR_SCANFILE_TOO_LARGE).arg(GroupedText(fault.number));
+    case SCANFILE_FAULT_SYNTAX:
+        return fault.rule > 0 && fault.rule < SYNTAX_CODES_NAMED ? StringText(STR_SCANFILE_SYNTAX + fault.rule)
+                                                                       : StringText(STR_SCANFILE_SYNTAX);
+    case SCANFILE_FAULT_CONTENT: {
+        if (fault.rule <= 0 || fault.rule >= SCANFILE_RULES) return QString();
+        // Each marker stands for one value, wherever the text puts it.
+        QString text = StringText(STR_SCANFILE_RULE + fault.rule);
+        text.replace(QLatin1String("%1"), fault.subject.empty() ? StringText(STR_SCANFILE_METADATA_FIELD)
+                                                                : QString::fromStdString(fault.subject));
+        text.replace(QLatin1String("%2"), GroupedText(fault.number));
+        text.replace(QLatin1String("%3"), StringText(STR_SCANFILE_VALUE + std::clamp(fault.value, 0, SCANFILE_VALUES - 1)));
+        text.replace(QLatin1String("%4"),
+                     StringText(STR_SCANFILE_EXPECTED + std::clamp(fault.expected, 0, SCANFILE_EXPECTED_PLACES - 1)));
+        return text;
+    }
+    default: return QString();
+    }
 }
 
 
@@ -67,11 +105,21 @@ std::u16string DriveNameFor(const std::string& rootPath) {
 
 }  // namespace
 
-bool ReadWhilePainting(const std::string& fileName, ScanFileContents* contents, std::string* error) {
+QString ScanFileFaultMessage(const ScanFileFault& fault, const std::string& fileName) {
+    const QString name = fileName == "-" ? StringText(STR_STANDARD_INPUT) : QFile::decodeName(QByteArray::fromStdString(fileName));
+    QString reason = FaultReason(fault);
+    if (fault.line > 0 && fault.kind != SCANFILE_FAULT_CUT && fault.kind != SCANFILE_FAULT_DAMAGED)
+        reason = StringText(STR_SCANFILE_AT).arg(GroupedText(fault.line), GroupedText(fault.column), reason);
+    return StringText(STR_SCANFILE_FILE_SAYS).arg(name, reason);
+}
+
+bool ReadWhilePainting(const std::string& fileName, ScanFileContents* contents, QString* message) {
     QEventLoop wait;
     bool read = false;
+    ScanFileFault fault;
     std::thread reader([&] {
-        read = OpenScanFile(fileName, contents, error);
+        std::string error;
+        read = OpenScanFile(fileName, contents, &error, &fault);
         QMetaObject::invokeMethod(&wait, "quit", Qt::QueuedConnection);
     });
     {
@@ -81,6 +129,7 @@ bool ReadWhilePainting(const std::string& fileName, ScanFileContents* contents, 
         QGuiApplication::restoreOverrideCursor();
     }
     reader.join();
+    if (!read) *message = ScanFileFaultMessage(fault, fileName);
     return read;
 }
 
@@ -113,11 +162,13 @@ const std::vector<HardLink>* KeptHardLinks(const ItemNode* drive) {
     return kept == keptLinks.end() ? nullptr : &kept->second;
 }
 
-void FileDriveRead(ItemNode* drive, const std::string& failure) {
+void FileDriveRead(ItemNode* drive, const ScanFileFault& fault) {
     FileDrive* file = FileDriveOf(drive);
     if (!file) return;
-    file->failure = failure;
-    if (!failure.empty()) {
+    file->failure = fault.kind == SCANFILE_FAULT_NONE
+                        ? std::string()
+                        : ScanFileFaultMessage(fault, file->fileName).toLocal8Bit().toStdString();
+    if (!file->failure.empty()) {
         drive->flags |= ITEM_UNREADABLE;
         drive->readError = EINVAL;
     } else {
@@ -144,7 +195,7 @@ bool OpenScanAsDrive(const QString& fileName, bool go) {
     // A scan writes the tree and a modal window holds rows: both wait.
     if (!rootItem || scanState != SCAN_IDLE || InsideNestedLoop()) return false;
     auto* contents = new ScanFileContents();
-    std::string error;
+    QString error;
     const std::string hostName = HostName(fileName);
     if (!ReadWhilePainting(hostName, contents, &error)) {
         delete contents;
@@ -163,7 +214,7 @@ bool OpenScanAsDrive(const QString& fileName, bool go) {
     TreemapHold hold;
     ItemNode* drive = AttachFileDrive(rootItem, file);
     if (!drive) {
-        ShowFailure(STR_NO_SCAN_FILE_SLOT, std::string());
+        ShowFailure(STR_NO_SCAN_FILE_SLOT, QString());
         return false;
     }
     QTreeWidgetItem* node = InsertTreeItem(drive, TreeRootNode());
@@ -198,6 +249,6 @@ bool ExportPlace(const ItemNode* place, const QString& fileName) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     bool written = ExportScanFile(HostName(fileName), source, &error);
     QGuiApplication::restoreOverrideCursor();
-    if (!written) ShowFailure(STR_SCAN_NOT_EXPORTED, error);
+    if (!written) ShowFailure(STR_SCAN_NOT_EXPORTED, QString::fromLocal8Bit(error.c_str()));
     return written;
 }

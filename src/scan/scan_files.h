@@ -25,14 +25,19 @@ const std::vector<HardLink>* KeptHardLinks(const ItemNode* drive);
 // named for a place read from a scan file, else the place's host path.
 std::string ScannedHostPath(const ItemNode* place);
 
-// A scan file's drive has been read (failure empty) or could not be: a
-// file that could not be read leaves its drive unreadable with the reader's
-// words for why; one read gives the drive its size and the file's date.
-void FileDriveRead(ItemNode* drive, const std::string& failure);
+// A scan file's drive has been read (fault of kind none) or could not be: a
+// file that could not be read leaves its drive unreadable with the words for
+// why; one read gives the drive its size and the file's date.
+void FileDriveRead(ItemNode* drive, const ScanFileFault& fault);
 
 // Reads the scan file fileName on a thread of its own while the window
 // keeps painting; what the user does meanwhile waits, as under any message.
-bool ReadWhilePainting(const std::string& fileName, ScanFileContents* contents, std::string* error);
+// *message tells why a file could not be read.
+bool ReadWhilePainting(const std::string& fileName, ScanFileContents* contents, QString* message);
+
+// Why fileName ("-": standard input) could not be read, in the resource
+// module's words with the numbers filled in: "FILE: line L, column C: ...".
+QString ScanFileFaultMessage(const ScanFileFault& fault, const std::string& fileName);
 
 // How a file is chosen for opening or exporting (empty: none chosen).
 // Replaceable, so that tests show no file dialog.

@@ -11,6 +11,8 @@
 #include "shell/commands.h"
 #include "shell/main_window.h"
 #include "resources/resource_module.h"
+#include "scan/scan_control.h"
+#include "views/list_filter.h"
 #include "views/pie_popup.h"
 #include "platform/command_actions.h"
 
@@ -22,6 +24,38 @@ struct Accelerator {
 };
 
 QVector<Accelerator> accelerators;
+
+// Whether a key is one a text field needs (it types, edits, moves in the
+// text or goes through the clipboard); every other key of the list's filter
+// field goes through the table, as it does from the panes.
+bool TextFieldKey(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers modifiers =
+        key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    switch (key->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // Ctrl with them moves or deletes by words.
+        return modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier;
+    case Qt::Key_A:
+    case Qt::Key_C:
+    case Qt::Key_V:
+    case Qt::Key_X:
+    case Qt::Key_Z:
+        if (modifiers == Qt::ControlModifier) return true;
+        break;
+    default:
+        break;
+    }
+    if (modifiers != Qt::NoModifier) return false;
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
 
 // Looks at every key press of the main window and its panes ahead of them,
 // as the table is translated before a message reaches its window. Keys of
@@ -36,19 +70,26 @@ public:
         const bool inPopup = piePopup && widget->window() == piePopup;
         if (widget->window() != mainWindow && !inPopup) return false;
         // An open menu handles its own keys (Esc closes it); a text field
-        // (the list's filter) takes its own keys too.
-        if (QApplication::activePopupWidget() || qobject_cast<QLineEdit*>(widget)) return false;
+        // (the list's filter) takes the keys a text field needs.
+        if (QApplication::activePopupWidget()) return false;
         QKeyEvent* key = static_cast<QKeyEvent*>(event);
+        const bool field = qobject_cast<QLineEdit*>(widget) != nullptr;
+        if (field && TextFieldKey(key)) return false;
         // The desktop's help key asks for the help, as File > Help does.
         int command = key->matches(QKeySequence::HelpContents) ? int(CMD_HELP) : 0;
         if (!command && !inPopup) command = AcceleratorCommand(key->keyCombination());
         if (!command) return false;
+        // Esc stops a running scan; with none running it ends the filter.
+        const bool closesFilter = command == CMD_STOP && scanState == SCAN_IDLE && ListFilterOpen();
         if (event->type() == QEvent::ShortcutOverride) {
             // Claim the key so no shortcut takes it; the press follows.
             event->accept();
             return true;
         }
-        DispatchCommand(command);
+        if (closesFilter)
+            CloseListFilter();
+        else
+            DispatchCommand(command);
         return true;
     }
 };

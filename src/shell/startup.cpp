@@ -131,7 +131,8 @@ void CloseCommand() {
 }
 
 void QuitCommand() {
-    if (platformKind != PLATFORM_PALMSIZE || !mainWindow) return;
+    // Palm-size devices and desktops quit with Ctrl+Q; a handheld keeps it idle.
+    if (platformKind == PLATFORM_HANDHELD || !mainWindow) return;
     QMetaObject::invokeMethod(mainWindow, "close", Qt::QueuedConnection);
 }
 

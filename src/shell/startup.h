@@ -42,5 +42,6 @@ void ReleaseAfterLoop();
 // CMD_CLOSE: the marks question, then the window is destroyed, on every platform.
 void CloseCommand();
 
-// CMD_QUIT: on a Palm-size device a close request; elsewhere nothing.
+// CMD_QUIT: a close request on a Palm-size device and on a desktop; nothing
+// on a handheld.
 void QuitCommand();

@@ -9,6 +9,8 @@
 #include "deletion/marks.h"
 #include "model/item_tree.h"
 #include "platform/command_actions.h"
+#include "platform/platform_kind.h"
+#include "views/column_fit.h"
 #include "views/list_columns.h"
 #include "views/list_filter.h"
 #include "views/list_model.h"
@@ -101,6 +103,7 @@ QTreeView* CreateListPane(QWidget* parent) {
     header->setHighlightSections(false);
     header->setMinimumSectionSize(0);
     InstallHeaderArrowStyle(header);
+    if (platformKind == PLATFORM_OTHER) InstallColumnFit(list);
 
     listModel = new ListModel(list);
     list->setModel(listModel);

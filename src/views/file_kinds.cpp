@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -29,6 +31,7 @@
 #include "scan/scan_control.h"
 #include "views/file_kinds_worker.h"
 #include "views/image_list.h"
+#include "views/list_columns.h"
 #include "views/list_model.h"
 #include "views/size_choice.h"
 #include "views/type_cache.h"
@@ -114,6 +117,16 @@ public:
             after.push_back(this->index(moved[static_cast<size_t>(index.row())], index.column()));
         changePersistentIndexList(before, after);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    }
+
+    // The header's sort arrow, as every list of the program shows it, and
+    // the order a first click on a column gives: largest and latest first
+    // for the numbers and dates.
+    QVariant SortData(int section, int role, bool numeric) const {
+        if (role == Qt::InitialSortOrderRole) return numeric ? Qt::DescendingOrder : Qt::AscendingOrder;
+        const int arrow = section == sortColumn ? SortArrowImage(order == Qt::DescendingOrder) : int(IMAGE_NO_ARROW);
+        return HeaderArrowData(arrow, role);
     }
 
     // New contents, in the sort order chosen last.
@@ -199,9 +212,7 @@ bool AnyWindowOpen(const State* state) {
 
 QString PlaceText(const ItemNode* place) {
     if (!place) return QString();
-    if (!place->parent) return DisplayName(place->name);
-    char16_t path[PATH_CHARS];
-    return ItemPath(path, PATH_CHARS, place) ? DisplayName(path) : DisplayName(place->name);
+    return ItemDisplayPath(place);
 }
 
 // What the type column says of a kind, and its icon: for a kind by
@@ -269,7 +280,7 @@ void FillLargest(State* state) {
         const ItemNode* item = (*files)[i].item;
         LargeRow row{item, DisplayName(item->name), QString(), SmallImage(ListImageOf(item)), (*files)[i].bytes,
                      item->modified};
-        if (item->parent && ItemFolderPath(path, PATH_CHARS, item->parent)) row.folder = DisplayName(path);
+        if (item->parent && ItemFolderPath(path, PATH_CHARS, item->parent)) row.folder = DisplayPath(path);
         if (item->flags & ITEM_LINK) row.icon = SmallImageLinked(std::max(ListImageOf(item), 0), false);
         rows.push_back(std::move(row));
     }
@@ -375,7 +386,38 @@ QTreeView* NewList(QWidget* window, QAbstractItemModel* model, const char* name,
     list->header()->setSortIndicator(sortColumn, Qt::DescendingOrder);
     list->setSortingEnabled(true);
     list->header()->setSectionsMovable(false);
+    InstallHeaderArrowStyle(list->header());
     return list;
+}
+
+// Gives each column of list the width its header (with the sort arrow) and
+// its widest expected text need, and window the width that shows them all
+// without a scroll bar, beside the main window where the screen has room.
+void SizeToColumns(QWidget* window, QTreeView* list, const QStringList& samples) {
+    const QFontMetrics metrics(list->font());
+    QAbstractItemModel* model = list->model();
+    const int room = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin) + std::max(list->iconSize().width(), 16) + 12;
+    int wide = 0;
+    for (int column = 0; column < samples.size(); ++column) {
+        const QString header = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int width = std::max(metrics.horizontalAdvance(header), metrics.horizontalAdvance(samples[column])) + room;
+        list->setColumnWidth(column, width);
+        wide += width;
+    }
+    const QMargins margins = window->layout() ? window->layout()->contentsMargins() : QMargins();
+    const int frame = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int width = wide + frame + margins.left() + margins.right();
+    QWidget* owner = OwnerWindow();
+    const QRect beside = owner ? owner->frameGeometry() : QRect();
+    const QRect screen = (owner && owner->screen()) ? owner->screen()->availableGeometry() : QRect();
+    const int height = beside.isValid() ? std::min(beside.height(), std::max(screen.height(), 1)) : metrics.height() * 30;
+    window->resize(width, height);
+    if (!beside.isValid() || !screen.isValid()) return;
+    // Right of the main window, else left of it, else at the screen's right edge.
+    int x = beside.right() + 1;
+    if (x + width > screen.right() + 1) x = beside.left() - width;
+    if (x < screen.left()) x = std::max(screen.left(), screen.right() + 1 - width);
+    window->move(x, std::max(screen.top(), beside.top()));
 }
 
 QWidget* NewWindow(const char* name, uint32_t title) {
@@ -407,14 +449,11 @@ void BuildLargestWindow(State* state) {
     label->setBuddy(list);
     layout->addLayout(top);
     layout->addWidget(list);
-    const int digit = window->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[LARGEST_COLUMNS] = {26, 36, 19, 13};
-    int wide = 0;
-    for (int column = 0; column < LARGEST_COLUMNS; ++column) {
-        list->setColumnWidth(column, digit * widths[column]);
-        wide += digit * widths[column];
-    }
-    window->resize(wide + 4 * digit, digit * 50);
+    // Room for a long name and folder, a byte count of hundreds of terabytes
+    // and a date of another year.
+    SizeToColumns(window, list,
+                  {QString(26, QLatin1Char('n')), QString(36, QLatin1Char('n')), QStringLiteral("000,000,000,000,000"),
+                   QStringLiteral("00/00  0000")});
     QObject::connect(list, &QAbstractItemView::activated, window, [](const QModelIndex& index) {
         State* state = Hub();
         if (!state || !index.isValid() || static_cast<size_t>(index.row()) >= state->largestModel->rows.size()) return;
@@ -445,15 +484,10 @@ void BuildTypesWindow(State* state) {
     label->setBuddy(list);
     layout->addWidget(label);
     layout->addWidget(list);
-    const int digit = window->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     // Room for a long type text and for byte counts of hundreds of terabytes.
-    const int widths[TYPES_COLUMNS] = {24, 8, 9, 19, 7};
-    int wide = 0;
-    for (int column = 0; column < TYPES_COLUMNS; ++column) {
-        list->setColumnWidth(column, digit * widths[column]);
-        wide += digit * widths[column];
-    }
-    window->resize(wide + 4 * digit, digit * 50);
+    SizeToColumns(window, list,
+                  {QStringLiteral("OpenDocument presentation"), QStringLiteral(".TAR.ZST"), QStringLiteral("0,000,000"),
+                   QStringLiteral("000,000,000,000,000"), QStringLiteral("100%")});
     QObject::connect(list, &QAbstractItemView::activated, window, [](const QModelIndex& index) {
         State* state = Hub();
         if (!state || !index.isValid() || static_cast<size_t>(index.row()) >= state->typesModel->rows.size()) return;
@@ -529,6 +563,8 @@ public:
         if (orientation != Qt::Horizontal) return QVariant();
         if (role == Qt::TextAlignmentRole && section >= TYPES_FILES)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::DecorationRole || role == Qt::AccessibleDescriptionRole || role == Qt::InitialSortOrderRole)
+            return SortData(section, role, section >= TYPES_FILES);
         return HeaderText(section, TYPES_HEADERS, TYPES_COLUMNS, role);
     }
 };
@@ -544,6 +580,8 @@ public:
         if (orientation != Qt::Horizontal) return QVariant();
         if (role == Qt::TextAlignmentRole && section == LARGEST_SIZE)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::DecorationRole || role == Qt::AccessibleDescriptionRole || role == Qt::InitialSortOrderRole)
+            return SortData(section, role, section == LARGEST_SIZE || section == LARGEST_MODIFIED);
         return HeaderText(section, LARGEST_HEADERS, LARGEST_COLUMNS, role);
     }
 };

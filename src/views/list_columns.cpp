@@ -14,6 +14,7 @@
 #include "platform/settings_blob.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_module.h"
+#include "views/column_fit.h"
 #include "views/image_list.h"
 #include "views/list_model.h"
 
@@ -95,10 +96,15 @@ void ApplyShownLayout() {
     header->setSectionResizeMode(0, QHeaderView::Interactive);
     const int32_t* widths = WidthsOf(listMode);
     const int32_t* order = OrderOf(listMode);
+    ColumnFit* fit = ColumnFitOf(header);
     for (int column = 0; column < LIST_COLUMNS; ++column) {
         const int32_t width = widths[column];
         const bool sound = width >= 0 && width <= WIDEST_COLUMN;
-        header->resizeSection(column, sound ? width : DefaultColumnWidth(listMode, column));
+        const int32_t wanted = sound ? width : DefaultColumnWidth(listMode, column);
+        // The fit may shrink the column at once in a narrow list: what it
+        // wants is the width given, not the one shown.
+        if (fit) fit->SetWanted(column, wanted);
+        header->resizeSection(column, wanted);
     }
     bool seen[LIST_COLUMNS] = {};
     bool permutation = true;
@@ -111,11 +117,12 @@ void ApplyShownLayout() {
         const int column = permutation ? order[position] : position;
         header->moveSection(header->visualIndex(column), position);
     }
+    if (fit) fit->SetWanted(LIST_CHANGE_COLUMN, DefaultColumnWidth(listMode, LIST_CHANGE_COLUMN));
     if (header->count() > LIST_CHANGE_COLUMN)
         header->resizeSection(LIST_CHANGE_COLUMN, DefaultColumnWidth(listMode, LIST_CHANGE_COLUMN));
-    // On a desktop's wide pane the name takes what the other columns leave,
-    // wherever it stands; those keep their widths, dragged ones included.
-    header->setSectionResizeMode(0, platformKind == PLATFORM_OTHER ? QHeaderView::Stretch : QHeaderView::Interactive);
+    // On a desktop the name takes what the other columns leave, wherever it
+    // stands, but never so little that it reads worse than they do.
+    if (fit) fit->Fit();
 }
 
 bool SwitchColumns(ListMode mode) {
@@ -231,10 +238,7 @@ void UpdateHeaderArrows() {
     const bool reversed = drives ? driveSortReversed : contentsSortReversed;
     for (int column = 0; column <= LIST_CHANGE_COLUMN; ++column) {
         const int natural = NaturalDescending(listMode, column) ? 1 : 0;
-        if (column != sortColumn)
-            headerImages[column] = IMAGE_NO_ARROW;
-        else
-            headerImages[column] = reversed ? IMAGE_ARROW_DOWN - natural : IMAGE_ARROW_UP + natural;
+        headerImages[column] = column != sortColumn ? int(IMAGE_NO_ARROW) : SortArrowImage((natural != 0) != reversed);
     }
     if (listModel) listModel->HeaderChanged();
 }
@@ -244,13 +248,30 @@ void SaveColumnLayout() {
     if (!header || listMode == LIST_NONE || header->count() < LIST_COLUMNS) return;
     int32_t* widths = WidthsOf(listMode);
     int32_t* order = OrderOf(listMode);
-    for (int column = 0; column < LIST_COLUMNS; ++column) widths[column] = header->sectionSize(column);
+    // The widths the columns want, not the ones a narrow list shrank them to.
+    const ColumnFit* fit = ColumnFitOf(header);
+    for (int column = 0; column < LIST_COLUMNS; ++column)
+        widths[column] = fit ? fit->Wanted(column) : header->sectionSize(column);
     // The order of the five kept columns, wherever the Change column stands.
     int position = 0;
     for (int visual = 0; visual < header->count() && position < LIST_COLUMNS; ++visual) {
         const int column = header->logicalIndex(visual);
         if (column < LIST_COLUMNS) order[position++] = column;
     }
+}
+
+int SortArrowImage(bool descending) { return descending ? IMAGE_ARROW_DOWN : IMAGE_ARROW_UP; }
+
+QVariant HeaderArrowData(int image, int role) {
+    if (role == Qt::DecorationRole) {
+        QIcon arrow = SmallImage(image);
+        return arrow.isNull() ? QVariant() : QVariant(arrow);
+    }
+    if (role == Qt::AccessibleDescriptionRole) {
+        if (image == IMAGE_ARROW_UP) return StringText(STR_SORTED_ASCENDING);
+        if (image == IMAGE_ARROW_DOWN) return StringText(STR_SORTED_DESCENDING);
+    }
+    return QVariant();
 }
 
 void InstallHeaderArrowStyle(QHeaderView* header) {

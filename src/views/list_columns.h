@@ -8,6 +8,7 @@
 
 #include <Qt>
 #include <QString>
+#include <QVariant>
 
 class QHeaderView;
 
@@ -44,3 +45,12 @@ void UpdateHeaderArrows();
 // Makes header draw each section's image right of its text, as the sort
 // arrow stands, and Qt's own sort indicator never.
 void InstallHeaderArrowStyle(QHeaderView* header);
+
+// The arrow of a sorted column in every list of the program: down while its
+// rows run descending (largest, latest or last first), up while they run
+// ascending.
+int SortArrowImage(bool descending);
+
+// What a header section showing image (a sort arrow or IMAGE_NO_ARROW) gives
+// for role: the arrow as its decoration, the order as its description.
+QVariant HeaderArrowData(int image, int role);

@@ -112,8 +112,9 @@ bool Passes(const ItemNode* item) {
     return filter.isGlob ? MatchesFoldedGlob(item->name, filter.folded) : ContainsFolded(item->name, filter.folded);
 }
 
-// The status and the pie chart of the rows shown now.
-void ShowFilteredStatus() {
+// The status of the rows shown now, and the pie chart of their largest
+// against the listed total, as Possession counts their shares.
+void ShowFilterStatus() {
     uint64_t shownTotal = 0;
     for (uint32_t position = 0; position < shownRows.count; ++position)
         shownTotal += listRows[shownRows.order[position]].item->total;
@@ -122,10 +123,10 @@ void ShowFilteredStatus() {
         if (listRows[record].item && !(listRows[record].item->flags & ITEM_REMOVED)) ++listed;
     }
     if (filter.open && !filter.text.isEmpty())
-        ShowPlaceStatus(STATUS_FILTERED, statusPart0.item, (uint64_t(shownRows.count) << 32) | listed);
+        ShowFilteredStatus(statusPart0.item, shownRows.count, listed, shownTotal);
     else if (statusPart0.item)
         ShowFolderStatus(statusPart0.item, listedTotal);
-    if (piePopup) ReloadPieChart(filter.open && !filter.text.isEmpty() ? shownTotal : listedTotal);
+    if (piePopup) ReloadPieChart(listedTotal);
 }
 
 }  // namespace
@@ -234,7 +235,7 @@ void ApplyListFilter(const QString& text) {
     listModel->EndReset();
     if (listPane && listPane->selectionModel() && shown)
         listPane->selectionModel()->setCurrentIndex(listModel->index(0, 0), QItemSelectionModel::NoUpdate);
-    ShowFilteredStatus();
+    ShowFilterStatus();
 }
 
 void PlaceListPane(int x, int y, int width, int height) {

@@ -32,7 +32,7 @@ QString PercentText(uint64_t part, uint64_t whole) { return QString::number(Perc
 
 QString DriveCellText(const ItemNode* drive, int column) {
     switch (column) {
-    case 0: return DisplayName(drive->name);
+    case 0: return ItemDisplayName(drive);
     case 1: return SizeText(drive->total);
     case 2: return SizeText(drive->ownSize);
     case 3: return PercentText(drive->ownSize, drive->total);
@@ -185,16 +185,9 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return ColumnHeaderText(section);
-    case Qt::DecorationRole: {
-        QIcon image = SmallImage(ColumnHeaderImage(section));
-        return image.isNull() ? QVariant() : QVariant(image);
-    }
-    case Qt::AccessibleDescriptionRole: {
-        const int image = ColumnHeaderImage(section);
-        if (image == IMAGE_ARROW_UP) return StringText(STR_SORTED_ASCENDING);
-        if (image == IMAGE_ARROW_DOWN) return StringText(STR_SORTED_DESCENDING);
-        return QVariant();
-    }
+    case Qt::DecorationRole:
+    case Qt::AccessibleDescriptionRole:
+        return HeaderArrowData(ColumnHeaderImage(section), role);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(ColumnAlignment(section) | Qt::AlignVCenter);
     default:

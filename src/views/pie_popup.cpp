@@ -99,7 +99,7 @@ void ReloadPieChart(uint64_t total) {
         if (!row || !row->item || (row->item->flags & ITEM_EARLIER)) continue;
         PieSlice slice = {0, static_cast<uint32_t>(r), row->item->total, 0};
         SendPieMessage(pieWindow, PCM_ADDSLICE, 0, &slice);
-        names.push_back(DisplayName(row->item->name));
+        names.push_back(ItemDisplayName(row->item));
     }
     SetPieSliceNames(pieWindow, names);
     SendPieMessage(pieWindow, PCM_REDRAW);

@@ -72,11 +72,10 @@ ListedPlace Locate(const std::string& placePath, const ItemNode** found) {
 
 // "12/03 04:10": the earlier scan's date as the Modified column writes dates.
 QString EarlierDateText() {
-    constexpr uint64_t SECONDS_1601_TO_1970 = 11644473600ull;
     const int64_t time = placeComparison ? placeComparison->time : 0;
     if (time <= 0) return QString();
     char16_t text[32] = {};
-    FormatModified((static_cast<uint64_t>(time) + SECONDS_1601_TO_1970) * 10000000ull, text, 32);
+    FormatModified(time, text, 32);
     return QString::fromUtf16(text);
 }
 

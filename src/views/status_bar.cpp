@@ -25,9 +25,9 @@
 #include "resources/resource_ids.h"
 #include "resources/resource_module.h"
 
-StatusPartInfo statusPart0 = {STATUS_NONE, nullptr, 0};
-StatusPartInfo statusPart1 = {STATUS_NONE, nullptr, 0};
-StatusPartInfo statusPart2 = {STATUS_NONE, nullptr, 0};
+StatusPartInfo statusPart0 = {STATUS_NONE, nullptr, 0, 0};
+StatusPartInfo statusPart1 = {STATUS_NONE, nullptr, 0, 0};
+StatusPartInfo statusPart2 = {STATUS_NONE, nullptr, 0, 0};
 QWidget* statusBar = nullptr;
 
 namespace {
@@ -92,7 +92,10 @@ QString RecordText(const StatusPartInfo& record) {
     case STATUS_PENDING:
         return StringText(STR_STATUS_PENDING);
     case STATUS_FILTERED:
-        return StringText(STR_FILTER_COUNT).arg(record.value >> 32).arg(record.value & 0xFFFFFFFFu);
+        return StringText(STR_FILTER_COUNT)
+            .arg(record.value >> 32)
+            .arg(record.value & 0xFFFFFFFFu)
+            .arg(SizeWithUnitText(record.bytes));
     default:
         return QString();
     }
@@ -316,15 +319,15 @@ void SetupStatusParts() {
 }
 
 void ShowPlaceStatus(int kind, ItemNode* item, uint64_t value) {
-    statusPart0 = {kind, item, value};
+    statusPart0 = {kind, item, value, 0};
     state.records[0] = &statusPart0;
     if (ItemNode* drive = DriveOf(item)) {
         // A scan file's drive has no free space: where it came from instead.
-        statusPart1 = {(drive->flags & ITEM_FROM_FILE) ? STATUS_SCAN_FILE : STATUS_DRIVE_FREE, drive, 0};
+        statusPart1 = {(drive->flags & ITEM_FROM_FILE) ? STATUS_SCAN_FILE : STATUS_DRIVE_FREE, drive, 0, 0};
         state.records[1] = &statusPart1;
         // What the drive's scan could not read stays in sight while it is shown.
         const UnreadableNote* note = NoteOf(drive);
-        statusPart2 = {note ? STATUS_UNREADABLE : STATUS_NONE, drive, note ? note->count : 0};
+        statusPart2 = {note ? STATUS_UNREADABLE : STATUS_NONE, drive, note ? note->count : 0, 0};
         state.records[2] = note ? &statusPart2 : nullptr;
     }
     Changed();
@@ -332,10 +335,16 @@ void ShowPlaceStatus(int kind, ItemNode* item, uint64_t value) {
 
 void ShowFolderStatus(ItemNode* item, uint64_t listedTotal) { ShowPlaceStatus(STATUS_FOLDER, item, listedTotal); }
 
+void ShowFilteredStatus(ItemNode* item, uint32_t shown, uint32_t listed, uint64_t bytes) {
+    ShowPlaceStatus(STATUS_FILTERED, item, (uint64_t(shown) << 32) | listed);
+    statusPart0.bytes = bytes;
+    Changed();
+}
+
 void ShowPendingStatus(ItemNode* item) { ShowPlaceStatus(STATUS_PENDING, item, 0); }
 
 void ShowRootStatus() {
-    statusPart0 = {STATUS_ROOT, rootItem, 0};
+    statusPart0 = {STATUS_ROOT, rootItem, 0, 0};
     state.records[0] = &statusPart0;
     state.records[1] = nullptr;
     state.plainTexts[1].clear();
@@ -377,8 +386,10 @@ void SetStatusSimple(bool on) {
     Changed();
 }
 
-void SetStatusSimpleText(const char16_t* text) {
-    state.simpleText = text ? DisplayName(text) : QString();
+void SetStatusSimpleText(const char16_t* text) { SetStatusSimpleText(text ? DisplayName(text) : QString()); }
+
+void SetStatusSimpleText(const QString& text) {
+    state.simpleText = text;
     if (StatusBarWidget* bar = Bar()) {
         bar->Announce();
         // At once: the scan worker waits in this call and goes on only when

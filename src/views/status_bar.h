@@ -20,7 +20,7 @@ enum StatusKind {
     STATUS_PENDING = 4,     // "- -"
     STATUS_SCAN_FILE = 5,   // "Read from %s of %s": a drive opened from a scan file
     STATUS_UNREADABLE = 6,  // "%d folder(s) could not be read": the last scan of the place's drive
-    STATUS_FILTERED = 7,    // "%1 of %2 items": the rows the filter shows (high word) of the place's (low word)
+    STATUS_FILTERED = 7,    // "%1 of %2 items  %3": the rows the filter shows (high word) of the place's (low word), their bytes
 };
 
 // What an owner-drawn part shows; the text is made from it at each paint.
@@ -28,6 +28,7 @@ struct StatusPartInfo {
     int kind;
     ItemNode* item;
     uint64_t value;  // the listed total for STATUS_FOLDER
+    uint64_t bytes = 0;  // the bytes of the rows shown for STATUS_FILTERED
 };
 
 constexpr int STATUS_PART_COUNT = 3;
@@ -52,6 +53,9 @@ void SetupStatusParts();
 // bytes of the item's drive, or stays as it was when the item has no drive.
 void ShowPlaceStatus(int kind, ItemNode* item, uint64_t value);
 void ShowFolderStatus(ItemNode* item, uint64_t listedTotal);
+// Part 0 while the list's filter shows shown of the place's listed rows,
+// holding bytes between them.
+void ShowFilteredStatus(ItemNode* item, uint32_t shown, uint32_t listed, uint64_t bytes);
 void ShowPendingStatus(ItemNode* item);
 // Part 0 counts the drives of rootItem; part 1 becomes an empty plain text.
 void ShowRootStatus();
@@ -77,6 +81,8 @@ ItemNode* DriveOf(ItemNode* item);
 void SetStatusSimple(bool on);
 // Sets the single text and repaints the bar before returning.
 void SetStatusSimpleText(const char16_t* text);
+// The same with a text made for showing (a path as DisplayPath writes it).
+void SetStatusSimpleText(const QString& text);
 
 // The scan's progress beside the single text, in thousandths of the drive's
 // used bytes; a negative value hides it.

@@ -79,20 +79,13 @@ const ItemNode* TopEntryOf(const ItemNode* item, const ItemNode* place) {
     return item;
 }
 
-QString PathText(const ItemNode* item) {
-    if (item->flags & ITEM_ROOT) return DisplayName(item->name);
-    char16_t path[PATH_CHARS];
-    if (!ItemPath(path, PATH_CHARS, item)) return DisplayName(item->name);
-    return DisplayName(path);
-}
-
 QString ShareText(uint64_t bytes, uint64_t whole) {
     return StringText(STR_TREEMAP_SHARE).arg(QStringLiteral("%1%").arg(Percent(bytes, whole)));
 }
 
 // "name 34%" of one entry against the picture's whole.
 QString EntryShare(const ItemNode* entry, uint64_t whole) {
-    return DisplayName(entry->name) + QStringLiteral(" %1%").arg(Percent(TreemapEntryBytes(entry), whole));
+    return ItemDisplayName(entry) + QStringLiteral(" %1%").arg(Percent(TreemapEntryBytes(entry), whole));
 }
 
 QString LegendText() {
@@ -152,7 +145,7 @@ void FollowFocusedRow(TreemapPane* pane) {
     view.outline = outline;
     if (!changed) return;
     view.focusText = entry && view.shown.placeBytes
-                         ? DisplayName(entry->name) + QStringLiteral(", ") + SizeText(TreemapEntryBytes(entry)) +
+                         ? ItemDisplayName(entry) + QStringLiteral(", ") + SizeText(TreemapEntryBytes(entry)) +
                                QStringLiteral(", ") + ShareText(TreemapEntryBytes(entry), view.shown.placeBytes)
                          : QString();
     Describe(pane);
@@ -371,9 +364,9 @@ bool TreemapWaiting() { return waitingLoops > 0; }
 
 QString TreemapTileText(const TreemapPicture& picture, const TreemapTile& tile) {
     const ItemNode* item = tile.item;
-    if (item == picture.place) return StringText(STR_TREEMAP_SMALL_OF).arg(PathText(item));
+    if (item == picture.place) return StringText(STR_TREEMAP_SMALL_OF).arg(ItemDisplayPath(item));
     const bool rest = TreemapLaysOutContent(item);
-    const QString path = PathText(item);
+    const QString path = ItemDisplayPath(item);
     const uint64_t bytes = TreemapEntryBytes(item);
     return (rest ? StringText(STR_TREEMAP_SMALL_OF).arg(path) : path) + QLatin1Char('\n') + SizeText(bytes) +
            QStringLiteral(", ") + ShareText(bytes, picture.placeBytes);

@@ -10,8 +10,12 @@
 
 #include <cstdlib>
 
+#include "model/display_name.h"
 #include "model/path_list.h"
 #include "model/text.h"
+#include "platform/platform_kind.h"
+#include "resources/resource_ids.h"
+#include "resources/resource_module.h"
 #include "views/image_list.h"
 
 TypeCacheEntry* typeCacheBuckets[TYPE_CACHE_BUCKETS] = {};
@@ -106,19 +110,22 @@ int32_t AddTypeIcon(const QIcon& icon) {
     return index == IMAGE_NONE ? IMAGE_FOLDER_OPEN : index;
 }
 
-// Makes the entry for key from the desktop's answer; shared is the ".EXE" or
-// ".LNK" text of its kind, or none. An empty shared text is never borrowed.
-TypeCacheEntry* MakeEntry(const char16_t* key, const DesktopFileType& answer, const char16_t** shared) {
+// Makes the entry for item's key from the desktop's answer; shared is the
+// ".EXE" or ".LNK" text of its kind, or none. Only a text the desktop gave is
+// shared.
+TypeCacheEntry* MakeEntry(const char16_t* key, const ItemNode* item, const DesktopFileType& answer,
+                          const char16_t** shared) {
+    const bool named = !answer.typeText.isEmpty();
     bool ownText = !shared || !*shared;
-    TypeCacheEntry* entry = NewEntry(key, answer.typeText, ownText);
+    TypeCacheEntry* entry = NewEntry(key, named ? answer.typeText : UnknownTypeText(item->name), ownText);
     if (!entry) return nullptr;
     if (ownText) {
-        if (shared && entry->typeName[0]) *shared = entry->typeName;
+        if (shared && named) *shared = entry->typeName;
     } else {
         entry->typeName = *shared;
     }
     entry->iconIndex = AddTypeIcon(answer.icon);
-    if (!entry->typeName[0]) unnamedTypes.insert(entry, CurrentStamp());
+    if (!named) unnamedTypes.insert(entry, CurrentStamp());
     return entry;
 }
 
@@ -166,6 +173,14 @@ void FreeChain(TypeCacheEntry* entry) {
 
 }  // namespace
 
+QString UnknownTypeText(const char16_t* name) {
+    if (platformKind != PLATFORM_OTHER || !name) return QString();
+    char16_t key[TYPE_KEY_CHARS];
+    TypeKeyOf(name, key, TYPE_KEY_CHARS);
+    if (!HasTypeExtension(name) || !key[1]) return StringText(STR_TYPE_PLAIN_FILE);
+    return StringText(STR_TYPE_OF_EXTENSION).arg(DisplayName(key + 1));
+}
+
 void TypeKeyOf(const char16_t* name, char16_t* buffer, int capacity) {
     if (capacity <= 0) return;
     if (!name) {
@@ -210,11 +225,11 @@ TypeCacheEntry* LookupFileType(const ItemNode* item) {
     TypeCacheEntry** bucket = &typeCacheBuckets[HashTypeKey(key)];
     for (TypeCacheEntry** link = bucket; *link; link = &(*link)->next) {
         if (!SameText((*link)->key, key)) continue;
-        if ((*link)->typeName[0]) return *link;
+        if (!unnamedTypes.contains(*link)) return *link;
         return AskAgain(link, item, shared);
     }
 
-    TypeCacheEntry* entry = MakeEntry(key, fileTypeSource(item), shared);
+    TypeCacheEntry* entry = MakeEntry(key, item, fileTypeSource(item), shared);
     if (!entry) return nullptr;
     entry->next = *bucket;
     *bucket = entry;

@@ -19,7 +19,7 @@ constexpr int TYPE_KEY_CHARS = 80;
 struct TypeCacheEntry {
     const char16_t* key;
     int32_t iconIndex;         // in smallImageList
-    const char16_t* typeName;  // own, or the shared ".EXE"/".LNK" text; never none, empty when unnamed
+    const char16_t* typeName;  // own, or the shared ".EXE"/".LNK" text; never none, UnknownTypeText when unnamed
     TypeCacheEntry* next;      // the next entry of the same bucket
 };
 
@@ -34,11 +34,16 @@ extern const char16_t* sharedLnkTypeName;
 
 // The entry of an item, made on a miss; none when it cannot be allocated (the
 // next need asks again). A type the desktop cannot name gets an entry with its
-// icon and an empty type text; once the desktop's type database has changed,
+// icon and UnknownTypeText; once the desktop's type database has changed,
 // the next lookup asks again and, when the desktop names the type now, puts a
 // named entry in its place. The unnamed entry's block stays until
-// ClearTypeCache, since rows may still borrow its empty text.
+// ClearTypeCache, since rows may still borrow its text.
 TypeCacheEntry* LookupFileType(const ItemNode* item);
+
+// What a file whose kind the desktop cannot name reads on a desktop, as file
+// managers write it: "BIN file" (the upper-cased extension), "file" for a
+// name without an extension; empty on a handheld or a Palm-size device.
+QString UnknownTypeText(const char16_t* name);
 
 // The upper-cased extension of name (".TXT"), or the whole name when it has
 // no "." after its first character; at most capacity - 1 characters.

@@ -21,6 +21,7 @@
 #include "platform/dialog_builder.h"
 #include "platform/host_device.h"
 #include "platform/memory_device.h"
+#include "platform/platform_kind.h"
 #include "scan/folder_tree.h"
 #include "support/host_files.h"
 #include "support/item_fixture.h"
@@ -29,10 +30,19 @@
 
 namespace {
 
+// The questions and messages as a Linux desktop words them, paths written
+// with "/", whatever platform an earlier test left behind.
+struct OnTheDesktop {
+    OnTheDesktop() : was(platformKind) { platformKind = PLATFORM_OTHER; }
+    ~OnTheDesktop() { platformKind = was; }
+    PlatformKind was;
+};
+
 // A host fixture tree scanned into items: the drive "\" holds the folder
 // "place", the current folder of every test.
 class ExpungeOnHost : public ::testing::Test {
 protected:
+    OnTheDesktop desktop;
     void SetUp() override {
         ASSERT_TRUE(fixture.IsValid());
         root = fixture.root;
@@ -247,7 +257,7 @@ TEST_F(ExpungeOnHost, ReadOnlyFilesAreAskedAbout) {
                 auto* name = qobject_cast<QLineEdit*>(DialogControl(qobject_cast<QDialog*>(modal), READ_ONLY_NAME_CONTROL));
                 auto* path = qobject_cast<QLineEdit*>(DialogControl(qobject_cast<QDialog*>(modal), READ_ONLY_PATH_CONTROL));
                 askedName = name ? name->text() : QString();
-                EXPECT_EQ(path ? path->text() : QString(), "\\place\\box");
+                EXPECT_EQ(path ? path->text() : QString(), "/place/box");
             }
             ClickDialogControl(modal, asked == 1 ? c.firstAnswer : ANSWER_YES);
         });
@@ -328,11 +338,12 @@ TEST_F(ExpungeOnHost, ChangesAfterTheScanKeepEntriesInPlace) {
     EXPECT_TRUE(Exists("place/grows/new"));
     ASSERT_EQ(answers.seen.size(), 2);
     EXPECT_TRUE(answers.seen[0].endsWith("This file could not be removed by some reason.")) << answers.seen[0].toStdString();
-    EXPECT_TRUE(answers.seen[0].startsWith("\\place\\became-folder")) << answers.seen[0].toStdString();
+    EXPECT_TRUE(answers.seen[0].startsWith("/place/became-folder")) << answers.seen[0].toStdString();
     EXPECT_TRUE(answers.seen[1].endsWith("This folder could not be removed by some reason."));
 }
 
 TEST(ExpungeRefused, ReadOnlyFileRefusedGetsItsAttributeBackAndAMessage) {
+    OnTheDesktop desktop;
     DeviceScope scope;
     MemoryDevice& device = scope.device;
     device.AddFile(u"\\p\\locked", 10, FILE_ATTR_READONLY);
@@ -350,7 +361,7 @@ TEST(ExpungeRefused, ReadOnlyFileRefusedGetsItsAttributeBackAndAMessage) {
     EXPECT_FALSE(locked->flags & ITEM_REMOVED);
     EXPECT_EQ(device.GetAttributes(u"\\p\\locked"), uint32_t(FILE_ATTR_READONLY));
     ASSERT_EQ(answers.seen.size(), 2);
-    EXPECT_EQ(answers.seen[1], "\\p\\locked | This file could not be removed by some reason.");
+    EXPECT_EQ(answers.seen[1], "/p/locked | This file could not be removed by some reason.");
 }
 
 }  // namespace

@@ -366,6 +366,13 @@ TEST(ScanEngine, ThreadsBuildTheTreeOneThreadBuildsOnAGeneratedTree) {
     const ItemNode& databases = parallel.drive.children[parallel.drive.childCount - 1];
     EXPECT_EQ(databases.flags, uint32_t(ITEM_FOLDER | ITEM_DATABASE | ITEM_SCANNED));
     EXPECT_EQ(databases.total, 300u);
+    // A device without an object store has no database folder at all.
+    device.RemoveObjectStore();
+    ScannedStore storeless(&device, 2);
+    ASSERT_EQ(storeless.outcome, SCAN_COMPLETE);
+    ASSERT_EQ(storeless.drive.childCount, parallel.drive.childCount - 1);
+    for (uint32_t i = 0; i < storeless.drive.childCount; ++i)
+        EXPECT_FALSE(storeless.drive.children[i].flags & ITEM_DATABASE) << i;
     const ItemNode* denied = FindEntry(&parallel.drive, {u"tC", u"ma"});
     ASSERT_NE(denied, nullptr);
     EXPECT_EQ(denied->readError, uint32_t(EACCES));

@@ -575,7 +575,7 @@ TEST(ScanFileRead, RefusesAFileTooLargeForTheFreeMemory) {
         memory.freeBytes = c.freeBytes;
         ScanFileContents contents;
         std::string error;
-        EXPECT_EQ(OpenScanFile(file, &contents, &error, memory), c.read) << error;
+        EXPECT_EQ(OpenScanFile(file, &contents, &error, nullptr, memory), c.read) << error;
         if (c.read) {
             EXPECT_EQ(contents.root->childCount, c.entries);
         } else {

@@ -18,6 +18,7 @@
 #include "platform/host_names.h"
 #include "support/host_files.h"
 #include "support/item_fixture.h"
+#include "support/scanned_drive.h"
 #include "support/unprivileged.h"
 
 namespace {
@@ -274,18 +275,26 @@ TEST_F(HostTree, TheWalkOnADriveFollowsNoLinkAndLeavesNoFileSystem) {
     }
 }
 
-TEST_F(HostTree, ObjectStoreWithoutCardsOrDatabases) {
+TEST_F(HostTree, ObjectStoreWithoutCardsHoldsNoDatabaseFolder) {
+    // A desktop has no object store: its drive lists what the disk holds and
+    // nothing more, in a listing and in a scan alike.
     WriteFile(root + "/a.txt", 4);
     ASSERT_NE(CreateRootItem(), nullptr);
     ASSERT_EQ(DriveNames(rootItem).size(), 1u);
     ItemNode* store = DriveAt(rootItem, 0);
     EXPECT_EQ(std::u16string(store->name), u"\\");
     EXPECT_GT(store->total, 0u);
+    EXPECT_FALSE(HoldsObjectStore(Device()));
     store->childCount = ListFolder(u"\\*.*", store, true, &store->children);
-    ASSERT_EQ(store->childCount, 2u);
-    EXPECT_EQ(std::u16string(store->children[1].name), u"Database");
-    ItemNode* databases = &store->children[1];
-    EXPECT_EQ(ListDatabases(databases, &databases->children), 0u);
+    ASSERT_EQ(store->childCount, 1u);
+    EXPECT_EQ(std::u16string(store->children[0].name), u"a.txt");
+    FreeItemArray(store->children, store->childCount);
+    store->children = nullptr;
+    store->childCount = 0;
+
+    ScanDriveForTest(store);
+    ASSERT_EQ(store->childCount, 1u);
+    EXPECT_EQ(std::u16string(store->children[0].name), u"a.txt");
 }
 
 TEST(HostDeviceMounts, ListingNeverCrossesIntoAnotherFileSystem) {

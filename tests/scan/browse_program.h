@@ -59,14 +59,16 @@ protected:
     // The item at a path of names from the root ({u"\\", u"Windows"}), or none.
     static ItemNode* Item(std::initializer_list<const char16_t*> path) { return FindEntry(rootItem, path); }
 
-    // The node at a path of names from the root, or none.
+    // The node at a path of names from the root, or none. Nodes are found by
+    // their entries' names, whatever text the platform shows for them.
     static QTreeWidgetItem* Node(const std::vector<std::u16string>& path) {
         QTreeWidgetItem* node = TreeRootNode();
         for (const std::u16string& name : path) {
             QTreeWidgetItem* next = nullptr;
             FillTreeNode(node);
             for (int i = 0; node && i < node->childCount() && !next; ++i) {
-                if (node->child(i)->text(0) == QString::fromStdU16String(name)) next = node->child(i);
+                const ItemNode* item = TreeNodeItem(node->child(i));
+                if (item && item->name == name) next = node->child(i);
             }
             node = next;
         }

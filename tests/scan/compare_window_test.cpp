@@ -5,6 +5,7 @@
 // navigation, sorts by change both ways and ends with None. A file of
 // another place and a damaged kept file are refused with a message and
 // change nothing; a state folder that cannot be written leaves a notice.
+#include <QDateTime>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -144,8 +145,8 @@ TEST_F(CompareWindowTest, TheChangesOfAChangedTreeShowInListStatusAndTree) {
     EXPECT_FALSE(Row(u"snapshots").enabled);
     EXPECT_TRUE(Row(u"docs").enabled);
     EXPECT_EQ(Row(u"empty").change, "0");
-    // The database folder is in no scan file: it tells no change.
-    EXPECT_EQ(Row(u"Database").change, "");
+    // A desktop's drive holds no database folder.
+    EXPECT_FALSE(Row(u"Database").found);
     EXPECT_TRUE(StatusPartText(2).contains(" since ")) << StatusPartText(2).toStdString();
 
     // Gone rows are never selected, so never marked.
@@ -176,6 +177,16 @@ TEST_F(CompareWindowTest, TheChangesOfAChangedTreeShowInListStatusAndTree) {
     QTreeWidgetItem* docs = Node({u"\\", u"docs"});
     ASSERT_NE(docs, nullptr);
     EXPECT_TRUE(docs->data(0, Qt::ToolTipRole).toString().contains(" since "));
+    // The earlier scan's date, as the Modified column writes a date of
+    // another year, in the status bar and in the folders' tooltips.
+    constexpr int64_t KNOWN_DATE = 1764748200;  // 2025-12-03 07:50 UTC
+    ASSERT_TRUE(CompareWithFile(QString::fromStdString(kept[1].fileName), KNOWN_DATE));
+    const QString date = QDateTime::fromSecsSinceEpoch(KNOWN_DATE).toString(QStringLiteral("MM/dd  yyyy"));
+    EXPECT_TRUE(StatusPartText(2).endsWith(" since " + date)) << StatusPartText(2).toStdString();
+    docs = Node({u"\\", u"docs"});
+    ASSERT_NE(docs, nullptr);
+    EXPECT_TRUE(docs->data(0, Qt::ToolTipRole).toString().endsWith(" since " + date))
+        << docs->data(0, Qt::ToolTipRole).toString().toStdString();
     ASSERT_TRUE(Show({u"\\", u"docs", u"deep"}));
     const long long deepChange = DuBytes(root + "/docs/deep") - deepBefore;
     EXPECT_TRUE(StatusPartText(2).startsWith(Grouped(deepChange) + " since ")) << StatusPartText(2).toStdString();

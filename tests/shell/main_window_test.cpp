@@ -272,6 +272,31 @@ TEST_F(MainWindowTest, PalmSizeShowsPlainMenuAndItsRoot) {
     EXPECT_EQ(treePane->topLevelItem(0)->text(0), "My Palm-size PC");
 }
 
+// Both menus carry the same commands in the same places, the ones beyond
+// the classic menus included, so nothing of the program is out of reach on a
+// Palm-size device; only the texts may be plainer.
+TEST_F(MainWindowTest, PalmSizeMenuCarriesTheSameItemsAsTheMainMenu) {
+    QStringList popups;
+    Start();
+    const auto main = MenuItems(&popups);
+    Stop();
+    UsePlatform("PocketPC");
+    Start();
+    const auto palm = MenuItems(&popups);
+    ASSERT_EQ(palm.size(), main.size());
+    for (size_t m = 0; m < main.size(); ++m) {
+        ASSERT_EQ(palm[m].size(), main[m].size()) << m;
+        for (size_t i = 0; i < main[m].size(); ++i)
+            EXPECT_EQ(palm[m][i].command, main[m][i].command) << main[m][i].text.toStdString();
+    }
+    for (int command : {CMD_RESCAN_FOLDER, CMD_FOLLOW_CHANGES, CMD_FILTER, CMD_FILE_TYPES, CMD_LARGEST_FILES}) {
+        bool found = false;
+        for (const auto& menu : palm)
+            for (const MenuItem& item : menu) found |= item.command == command;
+        EXPECT_TRUE(found) << command;
+    }
+}
+
 TEST_F(MainWindowTest, EnableAndCheckReachMenuItemAndToolButtonOfTheirCommandsOnly) {
     Start();
     const std::set<int> enableable = {CMD_UP,   CMD_REFRESH, CMD_DELETE,   CMD_UNDELETE, CMD_OPEN,    CMD_GO_BACKWARD,
@@ -381,18 +406,20 @@ TEST_F(MainWindowTest, CommandsWithoutActionAndAltEnterChangeNothing) {
     treePane->removeEventFilter(&counter);
 }
 
-TEST_F(MainWindowTest, QuitClosesOnlyOnPalmSize) {
+TEST_F(MainWindowTest, QuitClosesOnPalmSizeAndOnTheDesktopButNotOnAHandheld) {
     Start();
     QTest::keyClick(treePane, Qt::Key_Q, Qt::ControlModifier);
     Flush();
     EXPECT_NE(mainWindow, nullptr);
     Stop();
 
-    UsePlatform("PocketPC");
-    Start();
-    QTest::keyClick(treePane, Qt::Key_Q, Qt::ControlModifier);
-    Flush();
-    EXPECT_EQ(mainWindow, nullptr);
+    for (const char* platform : {"PocketPC", "Linux"}) {
+        UsePlatform(platform);
+        Start();
+        QTest::keyClick(treePane, Qt::Key_Q, Qt::ControlModifier);
+        Flush();
+        EXPECT_EQ(mainWindow, nullptr) << platform;
+    }
 }
 
 TEST_F(MainWindowTest, CtrlASelectsAllRowsAndFocusesTheList) {

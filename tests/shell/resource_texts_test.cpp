@@ -4,18 +4,23 @@
 // filters, and without it the program's own texts come back.
 #include <QDialog>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 
+#include "model/scan_file.h"
+#include "platform/command_actions.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_module.h"
 #include "scan/browse_program.h"
 #include "scan/scan_control.h"
 #include "scan/scan_files.h"
 #include "scan/shell_open.h"
+#include "shell/commands.h"
 #include "support/modal_answers.h"
 #include "views/list_model.h"
 #include "views/status_bar.h"
@@ -110,6 +115,51 @@ TEST_F(ResourceTextsTest, AReplacementStringsFileChangesTheWindowsTexts) {
     EXPECT_EQ(own.tooltip, "Could not be read: " + reason);
     EXPECT_EQ(own.openDialog, QStringList({"Open Scan", "Scan files (*.json *.zst)", "All files (*)"}));
     EXPECT_EQ(own.exportDialog, QStringList({"Export Scan", "Scan files (*.json *.zst)", "All files (*)"}));
+}
+
+// The reasons a scan file could not be read, with where and the limits they
+// name filled in, and the Exclusions dialog's buttons, are the module's.
+TEST_F(ResourceTextsTest, TheScanFileReasonsAndTheExclusionsButtonsAreTheModules) {
+    Start(800, 480);
+    ASSERT_TRUE(LoadResourceModule(TEST_RESOURCE_MODULE));
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString negative = files.filePath("negative.json");
+    std::ofstream(negative.toStdString()) << "[1,2,{},\n[{\"name\":\"/x\"},\n{\"name\":\"a\",\"asize\":-3}]]\n";
+    const QString prose = files.filePath("prose.json");
+    std::ofstream(prose.toStdString()) << "[1,2,\n  nonsense]";
+
+    // Where each stopped, as the reader counts it.
+    ScanFileContents contents;
+    std::string english;
+    ScanFileFault negativeFault, proseFault;
+    ASSERT_FALSE(OpenScanFile(negative.toStdString(), &contents, &english, &negativeFault));
+    EXPECT_NE(english.find("line 3, column "), std::string::npos) << english;
+    EXPECT_NE(english.find("asize must be a whole number from 0 to 18446744073709551615"), std::string::npos) << english;
+    ASSERT_FALSE(OpenScanFile(prose.toStdString(), &contents, &english, &proseFault));
+    EXPECT_EQ(proseFault.line, 2u);
+
+    QStringList details;
+    ModalAnswers ok([&details](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) details << box->informativeText();
+        ClickMessageButton(modal, QMessageBox::Ok);
+    });
+    EXPECT_FALSE(OpenScanAsDrive(negative));
+    EXPECT_FALSE(OpenScanAsDrive(prose));
+    ASSERT_EQ(details.size(), 2);
+    EXPECT_EQ(details[0], QStringLiteral("at 3:%1, asize is no whole number between 0 and 18,446,744,073,709,551,615 [in %2]")
+                              .arg(negativeFault.column)
+                              .arg(negative));
+    EXPECT_EQ(details[1], QStringLiteral("at 2:%1, not a JSON value [in %2]").arg(proseFault.column).arg(prose));
+
+    QStringList buttons;
+    ModalAnswers cancel([&buttons](QWidget* modal) {
+        for (QPushButton* button : modal->findChildren<QPushButton*>()) buttons << button->text();
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    DispatchCommand(CMD_EXCLUSIONS);
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({"Fine", "Never mind"}));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ bool ReadScanText(const std::string& text, ScanFileContents* contents, std::stri
                   const ScanFileMemory& memory) {
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     if (!file) return false;
-    bool read = ReadScanFile(file, contents, error, memory);
+    bool read = ReadScanFile(file, contents, error, nullptr, memory);
     std::fclose(file);
     return read;
 }

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -28,7 +30,9 @@
 #include "shell/commands.h"
 #include "support/host_files.h"
 #include "support/modal_answers.h"
+#include "views/contents_list.h"
 #include "views/file_kinds.h"
+#include "views/image_list.h"
 #include "views/list_model.h"
 #include "views/size_choice.h"
 #include "views/type_cache.h"
@@ -78,6 +82,8 @@ class FileKindsTest : public BrowseProgram {
 protected:
     void SetUp() override {
         BrowseProgram::SetUp();
+        // The windows as a Linux desktop shows them.
+        UsePlatform("Linux");
         ASSERT_TRUE(fixture.IsValid());
         const std::string place = fixture.root + "/place";
         mkdir(place.c_str(), 0755);
@@ -191,7 +197,8 @@ TEST_F(FileKindsTest, LargestFilesGoLargestFirstAndADoubleClickLandsOnTheFilesRo
     EXPECT_EQ(names.mid(6), (QStringList{".profile", "shortcut"}));
     const int photo = RowNamed(largest, LARGEST_NAME, QStringLiteral("c.jpg"));
     ASSERT_GE(photo, 0);
-    EXPECT_EQ(RowTexts(largest, photo)[LARGEST_FOLDER], QStringLiteral("\\place\\sub\\"));
+    // Folders are written as Linux writes them.
+    EXPECT_EQ(RowTexts(largest, photo)[LARGEST_FOLDER], QStringLiteral("/place/sub/"));
     EXPECT_EQ(RowTexts(largest, photo)[LARGEST_SIZE], SizeText(200000));
 
     // Going to a file: its folder is listed with its row selected and
@@ -219,6 +226,56 @@ TEST_F(FileKindsTest, LargestFilesGoLargestFirstAndADoubleClickLandsOnTheFilesRo
     QTest::mouseClick(allKinds, Qt::LeftButton);
     EXPECT_EQ(largest->model()->rowCount(), 8);
     EXPECT_FALSE(allKinds->isVisible());
+}
+
+// The header image of column, as the sort arrows of every list are read.
+int HeaderArrow(QAbstractItemModel* model, int column) {
+    const QIcon shown = model->headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QIcon>();
+    for (int image : {IMAGE_ARROW_UP, IMAGE_ARROW_DOWN})
+        if (!shown.isNull() && shown.cacheKey() == SmallImage(image).cacheKey()) return image;
+    return IMAGE_NO_ARROW;
+}
+
+TEST_F(FileKindsTest, WindowsOpenBesideTheMainOneWithEveryColumnInSightAndTheListsArrows) {
+    ShowPlaceKinds();
+    ASSERT_FALSE(HasFatalFailure());
+    DispatchCommand(CMD_LARGEST_FILES);
+    ASSERT_TRUE(WaitForCount());
+    // Largest first reads as the main list's largest first: a down arrow; a
+    // click turns it up, and a first click on a name sorts it ascending.
+    EXPECT_EQ(contentsSortColumn, 1);
+    EXPECT_FALSE(contentsSortReversed);
+    EXPECT_EQ(HeaderArrow(listPane->model(), 1), IMAGE_ARROW_DOWN);
+    for (QTreeView* list : {FileTypesList(), LargestFilesList()}) {
+        const int size = list == FileTypesList() ? int(TYPES_SIZE) : int(LARGEST_SIZE);
+        EXPECT_EQ(HeaderArrow(list->model(), size), IMAGE_ARROW_DOWN);
+        EXPECT_EQ(HeaderArrow(list->model(), 0), IMAGE_NO_ARROW);
+        QHeaderView* header = list->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(size) + 5, header->height() / 2));
+        EXPECT_EQ(HeaderArrow(list->model(), size), IMAGE_ARROW_UP);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(5, header->height() / 2));
+        EXPECT_EQ(HeaderArrow(list->model(), 0), IMAGE_ARROW_UP);
+        EXPECT_EQ(HeaderArrow(list->model(), size), IMAGE_NO_ARROW);
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+
+    // Each window shows all its columns whole, with no scroll bar across,
+    // and stands beside the main window rather than over it.
+    const QRect main = mainWindow->frameGeometry();
+    for (QWidget* window : {FileTypesWindow(), LargestFilesWindow()}) {
+        auto* list = window->findChild<QTreeView*>();
+        ASSERT_NE(list, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_LE(list->header()->length(), list->viewport()->width()) << window->objectName().toStdString();
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << window->objectName().toStdString();
+        const QRect placed = window->frameGeometry();
+        const QRect screen = mainWindow->screen()->availableGeometry();
+        if (main.right() + placed.width() < screen.right() || main.left() - placed.width() > screen.left()) {
+            EXPECT_FALSE(placed.intersects(main)) << window->objectName().toStdString();
+        }
+        EXPECT_TRUE(screen.contains(placed.topLeft())) << window->objectName().toStdString();
+    }
 }
 
 TEST_F(FileKindsTest, CountsAgainAfterAnExpungeASizeSwitchAndARefresh) {

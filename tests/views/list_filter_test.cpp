@@ -10,7 +10,13 @@
 #include "scan/browse_program.h"
 #include "shell/commands.h"
 #include "views/list_filter.h"
+#include "scan/scan_control.h"
+#include "views/contents_list.h"
 #include "views/list_model.h"
+#include "views/list_sort.h"
+#include "views/pie_chart.h"
+#include "views/pie_popup.h"
+#include "views/size_choice.h"
 #include "views/status_bar.h"
 
 namespace {
@@ -76,10 +82,10 @@ TEST_F(ListFilterTest, TypingKeepsTheMatchingRowsWhichSortAndMarkAlone) {
 
     Type("JSON");
     EXPECT_EQ(ShownNames(), (std::vector<std::u16string>{u"alpha.json", u"Beta.JSON", u"jsonless.md"}));
-    EXPECT_EQ(StatusPartText(0), "3 of 5 items");
+    EXPECT_EQ(StatusPartText(0), "3 of 5 items  " + SizeWithUnitText(1000));
     Type("*.json");
     EXPECT_EQ(ShownNames(), (std::vector<std::u16string>{u"alpha.json", u"Beta.JSON"}));
-    EXPECT_EQ(StatusPartText(0), "2 of 5 items");
+    EXPECT_EQ(StatusPartText(0), "2 of 5 items  " + SizeWithUnitText(900));
 
     // Sorting orders the rows shown; Select All and Delete mark only them.
     SortListByColumn(1);
@@ -101,6 +107,79 @@ TEST_F(ListFilterTest, TypingKeepsTheMatchingRowsWhichSortAndMarkAlone) {
     SelectAllRows();
     DispatchCommand(CMD_UNDELETE);
     EXPECT_EQ(markedCount, 0u);
+}
+
+// While filtered, the pie chart and Possession tell the same shares: the
+// rows shown against the listed total, the rest a white wedge.
+TEST_F(ListFilterTest, ThePieChartAndPossessionAgreeWhileFiltered) {
+    Start(1000, 600);
+    ScanStore();
+    ASSERT_TRUE(Show({u"\\", u"docs"}));
+    // Sorted by Size, largest first, as every run starts.
+    DispatchCommand(CMD_PIE_CHART);
+    ASSERT_NE(pieWindow, nullptr);
+    DispatchCommand(CMD_FILTER);
+    Type("JSON");
+    ASSERT_EQ(ShownRowCount(), 3);
+    const PieChart* chart = PieChartRecord(pieWindow);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->totalValue, 1500u);
+    ASSERT_EQ(chart->sliceCount, 3u);
+    const QString description = pieWindow->accessibleDescription();
+    for (int row = 0; row < ShownRowCount(); ++row) {
+        const QString name = listPane->model()->index(row, 0).data().toString();
+        const QString possession = listPane->model()->index(row, 2).data().toString();
+        EXPECT_TRUE(description.contains(name + u' ' + possession)) << description.toStdString();
+    }
+    EXPECT_TRUE(description.contains(u"alpha.json 33%")) << description.toStdString();
+}
+
+// Esc from the field stops a running scan and leaves the filter open; with
+// no scan running it ends the filter. Every other key the field does not
+// need reaches the commands, Ctrl+Q on a desktop closing the program.
+TEST_F(ListFilterTest, EscInTheFieldStopsAScanFirstAndCtrlQQuitsOnTheDesktop) {
+    device.AddFile(u"Storage Card\\photos\\a.jpg", 100);
+    UsePlatform("Linux");
+    Start(1000, 600);
+    ScanStore();
+    ASSERT_TRUE(Show({u"\\", u"docs"}));
+    DispatchCommand(CMD_FILTER);
+    Type("j");
+    ASSERT_EQ(ShownRowCount(), 3);
+    // The card's scan starts and is held at its first listing; the place and
+    // its filter stay.
+    device.HoldListings();
+    Node({u"Storage Card"})->setExpanded(true);
+    ASSERT_TRUE(WaitUntil([&] { return device.WaitForHeldListings(1, 0); }));
+    ASSERT_NE(scanState, SCAN_IDLE);
+    QLineEdit* field = ListFilterField();
+    FocusPane(field);
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(scanState, SCAN_STOP_REQUESTED);
+    EXPECT_TRUE(ListFilterOpen());
+    device.ReleaseListings();
+    ASSERT_TRUE(WaitSettled());
+
+    // The keys a text field needs stay the field's: Ctrl+A selects its text,
+    // a letter types.
+    FocusPane(field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field->selectedText(), "j");
+    EXPECT_EQ(SelectedListRows().size(), 0u);
+    QTest::keyClick(field, Qt::Key_L);
+    EXPECT_EQ(field->text(), "l");
+    EXPECT_EQ(ShownNames(), (std::vector<std::u16string>{u"alpha.json", u"delta", u"jsonless.md"}));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(ListFilterOpen());
+    EXPECT_EQ(ShownRowCount(), 5);
+
+    DispatchCommand(CMD_FILTER);
+    Type("q");
+    FocusPane(ListFilterField());
+    QTest::keyClick(ListFilterField(), Qt::Key_Q, Qt::ControlModifier);
+    Flush();
+    EXPECT_EQ(mainWindow, nullptr);
 }
 
 TEST_F(ListFilterTest, AnEmptiedFieldOrAnotherPlaceEndsIt) {

@@ -18,6 +18,7 @@
 #include "model/item_tree.h"
 #include "model/path_list.h"
 #include "model/text.h"
+#include "platform/platform_kind.h"
 #include "support/icon_picture.h"
 #include "support/item_fixture.h"
 #include "support/scanned_drive.h"
@@ -53,6 +54,22 @@ TEST(TypeKey, ExtensionUpperCasedOrWholeName) {
         {u"\xdc80", u"\xdc80"},
     };
     for (const auto& [name, key] : cases) EXPECT_EQ(KeyOf(name), key);
+}
+
+TEST(UnknownType, ReadsAsItsUpperCasedExtensionOrPlainFileOnADesktopOnly) {
+    const struct {
+        const char16_t* name;
+        const char* text;
+    } cases[] = {
+        {u"disk.bin", "BIN file"}, {u"Archive.Tar.Zst", "ZST file"}, {u"core", "file"},
+        {u".bashrc", "file"},      {u"tail.", "file"},               {u"x.\xdc81y", "\uFFFD81Y file"},
+    };
+    const PlatformKind was = platformKind;
+    platformKind = PLATFORM_OTHER;
+    for (const auto& c : cases) EXPECT_EQ(UnknownTypeText(c.name), QString::fromUtf8(c.text)) << c.text;
+    platformKind = PLATFORM_PALMSIZE;
+    EXPECT_EQ(UnknownTypeText(u"disk.bin"), QString());
+    platformKind = was;
 }
 
 TEST(TypeKey, CutToTheBufferLessOne) {
@@ -104,6 +121,10 @@ DesktopFileType FakeAnswer(const ItemNode* item) {
 class TypeCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A desktop's type texts; a test of the running program may have
+        // left another platform behind.
+        platformWas = platformKind;
+        platformKind = PLATFORM_OTHER;
         ASSERT_TRUE(CreateSmallImageList());
         desktop.texts = {{u".TXT", "Text document"},
                          {u".EXE", "Program"},
@@ -124,7 +145,10 @@ protected:
         typeDatabaseStamp = TypeDatabaseStamp;
         typeStampCheckMs = 5000;
         fake = nullptr;
+        platformKind = platformWas;
     }
+
+    PlatformKind platformWas = PLATFORM_OTHER;
 
     static int EntryCount() {
         int count = 0;
@@ -252,13 +276,15 @@ TEST_F(TypeCacheTest, KeysOfOddNamesAndTheirBuckets) {
     EXPECT_EQ(LookupFileType(&files[3]), cut);
     TypeCacheEntry* odd = LookupFileType(&files[4]);
     EXPECT_EQ(std::u16string(odd->key), u".T\\T");
+    // Unnamed: the desktop's text of a file of unknown kind, never none.
+    const QString texts[3] = {"file", QString(78, u'K') + " file", "T\\T file"};
+    int i = 0;
     for (TypeCacheEntry* entry : {dot, cut, odd}) {
         bool found = false;
         for (TypeCacheEntry* at = typeCacheBuckets[HashTypeKey(entry->key)]; at; at = at->next) found |= at == entry;
         EXPECT_TRUE(found);
-        // Unnamed: an empty text, never none.
         ASSERT_NE(entry->typeName, nullptr);
-        EXPECT_EQ(entry->typeName[0], 0);
+        EXPECT_EQ(QString::fromUtf16(entry->typeName), texts[i++]);
     }
     EXPECT_EQ(EntryCount(), 3);
 }
@@ -269,7 +295,7 @@ TEST_F(TypeCacheTest, UnnamedTypeKeepsItsIconAndIsAskedAgainLater) {
     TypeCacheEntry* unnamed = LookupFileType(&file);
     ASSERT_NE(unnamed, nullptr);
     const char16_t* emptyText = unnamed->typeName;
-    EXPECT_EQ(emptyText[0], 0);
+    EXPECT_EQ(QString::fromUtf16(emptyText), "XYZ file");
     int firstIcon = unnamed->iconIndex;
     EXPECT_EQ(firstIcon, SMALL_IMAGE_COUNT);
 
@@ -297,7 +323,7 @@ TEST_F(TypeCacheTest, UnnamedTypeKeepsItsIconAndIsAskedAgainLater) {
     ASSERT_NE(named, unnamed);
     EXPECT_EQ(QString::fromUtf16(named->typeName), "Sketch");
     EXPECT_EQ(std::u16string(named->key), u".XYZ");
-    EXPECT_EQ(emptyText[0], 0);
+    EXPECT_EQ(QString::fromUtf16(emptyText), "XYZ file");
     EXPECT_EQ(EntryCount(), 1);
     EXPECT_EQ(named->iconIndex, SMALL_IMAGE_COUNT + 1);
     fakeStamp = 4;
@@ -349,7 +375,7 @@ TEST_F(TypeCacheTest, UnnamedFirstProgramDoesNotBlankTheOthers) {
     ItemNode* store = &root->children[root->childCount - 1];
     ScanDriveForTest(store);
     TypeCacheEntry* a = LookupFileType(FindEntry(store, {u"a.exe"}));
-    EXPECT_EQ(a->typeName[0], 0);
+    EXPECT_EQ(QString::fromUtf16(a->typeName), "EXE file");
     EXPECT_EQ(sharedExeTypeName, nullptr);
     desktop.texts[u".EXE"] = "Program";
     TypeCacheEntry* b = LookupFileType(FindEntry(store, {u"b.exe"}));
