@@ -32,8 +32,9 @@ void FitColumnWidths(int available, const int* wanted, int count, int* shown) {
     shown[0] = std::max(available - used, 0);
 }
 
-ColumnFit::ColumnFit(QTreeView* shownList) : QObject(shownList->header()), list(shownList) {
-    list->viewport()->installEventFilter(this);
+ColumnFit::ColumnFit(QTreeView* shownList)
+    : QObject(shownList->header()), list(shownList), viewport(shownList->viewport()) {
+    viewport->installEventFilter(this);
     QHeaderView* header = list->header();
     header->setStretchLastSection(false);
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
@@ -76,7 +77,10 @@ void ColumnFit::Fit() {
 }
 
 bool ColumnFit::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list->viewport() && event->type() == QEvent::Resize) Fit();
+    if (event->type() != QEvent::Resize || watched != viewport) return false;
+    // While the list is being destroyed its viewport may still be resized;
+    // by then the list is a tree view no longer, and nothing is fitted.
+    if (qobject_cast<QTreeView*>(viewport->parentWidget()) == list) Fit();
     return false;
 }
 

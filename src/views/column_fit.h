@@ -41,6 +41,7 @@ protected:
 
 private:
     QTreeView* list;
+    QWidget* viewport;  // the list's, which the fit watches for its width
     std::vector<int> wanted;
     bool fitting = false;
 };
